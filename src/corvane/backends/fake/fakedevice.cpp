@@ -1,0 +1,196 @@
+#include "fakedevice.h"
+#include "fakedevice_p.h"
+
+#include "fakegenericinterface.h"
+
+#include <corvane/genericinterface.h>
+
+namespace Corvane {
+namespace Backends {
+namespace Fake {
+
+using Type = Corvane::DeviceInterface::Type;
+
+FakeDevice::FakeDevice(const QString &udi, const QMap<QString, QVariant> &propertyMap)
+    : d(new Private)
+{
+    d->udi = udi;
+    d->properties = propertyMap;
+    // Only the ends are trimmed before the split: a blank after a comma spoils the next name.
+    d->interfaceNames = d->properties[QStringLiteral("interfaces")].toString().simplified().split(
+            QLatin1Char(','));
+    d->interfaceNames.append(QStringLiteral("GenericInterface"));
+    relayState();
+}
+
+FakeDevice::FakeDevice(const FakeDevice &device)
+    : Corvane::Ifaces::Device(nullptr)
+    , d(device.d)
+{
+    relayState();
+}
+
+FakeDevice::~FakeDevice() = default;
+
+void FakeDevice::relayState()
+{
+    connect(d.data(), &Private::propertyChanged, this, &FakeDevice::propertyChanged);
+    connect(d.data(), &Private::conditionRaised, this, &FakeDevice::conditionRaised);
+}
+
+QString FakeDevice::udi() const
+{
+    return d->udi;
+}
+
+QString FakeDevice::parentUdi() const
+{
+    return property(QStringLiteral("parent")).toString();
+}
+
+QString FakeDevice::vendor() const
+{
+    return property(QStringLiteral("vendor")).toString();
+}
+
+QString FakeDevice::product() const
+{
+    return property(QStringLiteral("name")).toString();
+}
+
+QString FakeDevice::description() const
+{
+    return product();
+}
+
+QString FakeDevice::icon() const
+{
+    if (parentUdi().isEmpty())
+        return QStringLiteral("system");
+
+    static const struct {
+        Type type;
+        const char *icon;
+    } icons[] = {
+        {Type::OpticalDrive, "cdrom-unmount"},
+        {Type::PortableMediaPlayer, "ipod-unmount"},
+        {Type::Camera, "camera-unmount"},
+        {Type::Processor, "cpu"},
+        {Type::StorageDrive, "hdd-unmount"},
+        {Type::Block, "blockdevice"},
+    };
+    for (const auto &entry : icons) {
+        if (hasInterface(entry.type))
+            return QString::fromLatin1(entry.icon);
+    }
+    return QStringLiteral("hwinfo");
+}
+
+QStringList FakeDevice::emblems() const
+{
+    if (!hasInterface(Type::StorageAccess))
+        return QStringList();
+    return {property(QStringLiteral("isMounted")).toBool() ? QStringLiteral("emblem-mounted")
+                                                           : QStringLiteral("emblem-unmounted")};
+}
+
+bool FakeDevice::hasInterface(const Type &type) const
+{
+    return d->interfaceNames.contains(Corvane::DeviceInterface::typeToString(type));
+}
+
+QObject *FakeDevice::makeInterface(const Type &type)
+{
+    if (!hasInterface(type))
+        return nullptr;
+
+    switch (type) {
+    case Type::GenericInterface:
+        return new FakeGenericInterface(this);
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+QVariant FakeDevice::property(const QString &key) const
+{
+    return d->properties[key];
+}
+
+QMap<QString, QVariant> FakeDevice::allProperties() const
+{
+    return d->properties;
+}
+
+bool FakeDevice::propertyExists(const QString &key) const
+{
+    return d->properties.contains(key);
+}
+
+bool FakeDevice::setProperty(const QString &key, const QVariant &value)
+{
+    if (d->broken)
+        return false;
+    const int change = d->properties.contains(key) ? Corvane::GenericInterface::PropertyModified
+                                                   : Corvane::GenericInterface::PropertyAdded;
+    d->properties.insert(key, value);
+    Q_EMIT d->propertyChanged({{key, change}});
+    return true;
+}
+
+bool FakeDevice::removeProperty(const QString &key)
+{
+    if (d->broken || !d->properties.contains(key))
+        return false;
+    d->properties.remove(key);
+    Q_EMIT d->propertyChanged({{key, Corvane::GenericInterface::PropertyRemoved}});
+    return true;
+}
+
+bool FakeDevice::lock(const QString &reason)
+{
+    if (d->broken || d->locked)
+        return false;
+    d->locked = true;
+    d->lockReason = reason;
+    return true;
+}
+
+bool FakeDevice::unlock()
+{
+    if (d->broken || !d->locked)
+        return false;
+    d->locked = false;
+    d->lockReason = QString();
+    return true;
+}
+
+bool FakeDevice::isLocked() const
+{
+    return d->locked;
+}
+
+QString FakeDevice::lockReason() const
+{
+    return d->lockReason;
+}
+
+void FakeDevice::setBroken(bool broken)
+{
+    d->broken = broken;
+}
+
+bool FakeDevice::isBroken() const
+{
+    return d->broken;
+}
+
+void FakeDevice::raiseCondition(const QString &condition, const QString &reason)
+{
+    Q_EMIT d->conditionRaised(condition, reason);
+}
+
+} // namespace Fake
+} // namespace Backends
+} // namespace Corvane

@@ -1,0 +1,67 @@
+#ifndef CORVANE_BACKENDS_FAKE_FAKEDEVICE_H
+#define CORVANE_BACKENDS_FAKE_FAKEDEVICE_H
+
+#include <corvane/ifaces/device.h>
+
+#include <QtCore/QMap>
+#include <QtCore/QSharedPointer>
+#include <QtCore/QVariant>
+
+namespace Corvane {
+namespace Backends {
+namespace Fake {
+
+// A device of the machine file. Copies share one state: every copy reads and writes the same
+// properties and emits each change once.
+class FakeDevice : public Corvane::Ifaces::Device
+{
+    Q_OBJECT
+public:
+    FakeDevice(const QString &udi, const QMap<QString, QVariant> &propertyMap);
+    FakeDevice(const FakeDevice &device);
+    ~FakeDevice() override;
+
+    bool hasInterface(const Corvane::DeviceInterface::Type &type) const override;
+    QObject *makeInterface(const Corvane::DeviceInterface::Type &type) override;
+
+public Q_SLOTS:
+    QString udi() const override;
+    QString parentUdi() const override;
+    QString vendor() const override;
+    QString product() const override;
+    QString icon() const override;
+    QStringList emblems() const override;
+    QString description() const override;
+
+    // Reading an absent key adds it with an invalid value, silently.
+    virtual QVariant property(const QString &key) const;
+    virtual QMap<QString, QVariant> allProperties() const;
+    virtual bool propertyExists(const QString &key) const;
+    virtual bool setProperty(const QString &key, const QVariant &value);
+    virtual bool removeProperty(const QString &key);
+    virtual bool lock(const QString &reason);
+    virtual bool unlock();
+    virtual bool isLocked() const;
+    virtual QString lockReason() const;
+    void setBroken(bool broken);
+    bool isBroken() const;
+    void raiseCondition(const QString &condition, const QString &reason);
+
+Q_SIGNALS:
+    void propertyChanged(const QMap<QString, int> &changes);
+    void conditionRaised(const QString &condition, const QString &reason);
+
+public:
+    class Private;
+
+private:
+    void relayState();
+
+    QSharedPointer<Private> d;
+};
+
+} // namespace Fake
+} // namespace Backends
+} // namespace Corvane
+
+#endif

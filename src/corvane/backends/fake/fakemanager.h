@@ -1,0 +1,56 @@
+#ifndef CORVANE_BACKENDS_FAKE_FAKEMANAGER_H
+#define CORVANE_BACKENDS_FAKE_FAKEMANAGER_H
+
+#include <corvane/ifaces/devicemanager.h>
+
+#include <QtCore/QMap>
+#include <QtCore/QScopedPointer>
+#include <QtCore/QVariant>
+#include <QtXml/QDomElement>
+
+#include "fakedevice.h"
+
+namespace Corvane {
+namespace Backends {
+namespace Fake {
+
+class FakeManagerPrivate;
+
+// The machine described by an XML file, read once by the constructor.
+class FakeManager : public Corvane::Ifaces::DeviceManager
+{
+    Q_OBJECT
+public:
+    FakeManager(QObject *parent, const QString &machineFile);
+    ~FakeManager() override;
+
+    QString udiRoot() const override;
+    QSet<Corvane::DeviceInterface::Type> interfaceTypes() const override;
+    QStringList allUdis() override;
+    QStringList udisOfType(const QString &parentUdi, Corvane::DeviceInterface::Type type) override;
+    QObject *makeDevice(const QString &udi) override;
+
+    // The plugged device object for udi, still owned by the manager; null when not plugged.
+    virtual FakeDevice *lookupDevice(const QString &udi) const;
+
+    QString machineFile() const;
+
+public Q_SLOTS:
+    // Puts an unplugged device back with the properties it had when it was unplugged.
+    void plug(const QString &udi);
+    // Takes a plugged device out of the machine, keeping its properties.
+    void unplug(const QString &udi);
+
+private Q_SLOTS:
+    void parseMachineFile();
+    FakeDevice *parseDeviceElement(const QDomElement &element);
+
+private:
+    QScopedPointer<FakeManagerPrivate> d;
+};
+
+} // namespace Fake
+} // namespace Backends
+} // namespace Corvane
+
+#endif

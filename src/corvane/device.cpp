@@ -1,0 +1,244 @@
+#include "device.h"
+#include "device_p.h"
+
+#include "devicemanager_p.h"
+#include "deviceinterface_p.h"
+#include "genericinterface.h"
+
+#include <corvane/ifaces/device.h>
+#include <corvane/ifaces/devicemanager.h>
+
+namespace Corvane {
+
+DevicePrivate::DevicePrivate(const QString &udi)
+    : QObject(nullptr)
+    , m_udi(udi)
+{
+}
+
+DevicePrivate::~DevicePrivate()
+{
+    detachBackend();
+}
+
+Ifaces::Device *DevicePrivate::backendDevice() const
+{
+    return qobject_cast<Ifaces::Device *>(m_backend.data());
+}
+
+void DevicePrivate::attachBackend(QObject *object)
+{
+    deleteBackend();
+    m_backend = object;
+    if (object)
+        connect(object, SIGNAL(destroyed(QObject *)), this, SLOT(_k_destroyed(QObject *)));
+    dropInterfaces(true);
+}
+
+void DevicePrivate::dropInterfaces(bool scheduleDeletion)
+{
+    if (m_interfaces.isEmpty())
+        return;
+    // Take the map first: destroying a facade may run user code that reaches this part again.
+    const auto interfaces = std::exchange(m_interfaces, {});
+    for (const QPointer<DeviceInterface> &iface : interfaces)
+        delete iface.data();
+    if (!ref.deref() && scheduleDeletion) {
+        m_deletionPending = true;
+        deleteLater();
+    }
+}
+
+void DevicePrivate::detachBackend()
+{
+    deleteBackend();
+    dropInterfaces(false);
+}
+
+void DevicePrivate::deleteBackend()
+{
+    if (QObject *old = m_backend.data()) {
+        disconnect(old, nullptr, this, nullptr);
+        m_backend = nullptr;
+        delete old;
+    }
+}
+
+DeviceInterface *DevicePrivate::cachedInterface(DeviceInterface::Type type) const
+{
+    return m_interfaces.value(type).data();
+}
+
+void DevicePrivate::cacheInterface(DeviceInterface::Type type, DeviceInterface *iface)
+{
+    if (m_interfaces.isEmpty())
+        ref.ref();
+    m_interfaces.insert(type, iface);
+}
+
+void DevicePrivate::_k_destroyed(QObject *object)
+{
+    Q_UNUSED(object);
+    attachBackend(nullptr);
+}
+
+DeviceInterface *DevicePrivate::interface(DeviceInterface::Type type)
+{
+    Ifaces::Device *device = backendDevice();
+    if (!device)
+        return nullptr;
+    if (DeviceInterface *cached = cachedInterface(type))
+        return cached;
+    QObject *backendInterface = device->makeInterface(type);
+    if (!backendInterface)
+        return nullptr;
+    DeviceInterface *facade = createFacade(type, backendInterface);
+    if (!facade)
+        return nullptr;
+    cacheInterface(type, facade);
+    facade->d_ptr->setOwningDevicePrivate(this);
+    return facade;
+}
+
+DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject *backendObject)
+{
+    static const struct {
+        DeviceInterface::Type type;
+        const char *interfaceId;
+        DeviceInterface *(*create)(QObject *);
+    } facades[] = {
+        {DeviceInterface::GenericInterface, "org.nembra.Corvane.Ifaces.GenericInterface/0.1",
+         &DevicePrivate::makeFacade<GenericInterface>},
+    };
+
+    if (!backendObject)
+        return nullptr;
+    for (const auto &facade : facades) {
+        if (facade.type != type)
+            continue;
+        if (!backendObject->qt_metacast(facade.interfaceId))
+            return nullptr;
+        return facade.create(backendObject);
+    }
+    return nullptr;
+}
+
+Device::Device(const QString &udi)
+    : d(DeviceManagerPrivate::self()->privateForUdi(udi))
+{
+}
+
+Device::Device(const Device &device) = default;
+
+Device &Device::operator=(const Device &device) = default;
+
+Device::~Device() = default;
+
+bool Device::isValid() const
+{
+    return d->backendObject() != nullptr;
+}
+
+QString Device::udi() const
+{
+    return d->udi();
+}
+
+namespace {
+
+template<typename R, typename Method>
+R askBackend(const DevicePrivate *d, Method method)
+{
+    const Ifaces::Device *device = d->backendDevice();
+    return device ? (device->*method)() : R();
+}
+
+} // namespace
+
+QString Device::parentUdi() const
+{
+    return askBackend<QString>(d.data(), &Ifaces::Device::parentUdi);
+}
+
+Device Device::parent() const
+{
+    return Device(parentUdi());
+}
+
+QString Device::vendor() const
+{
+    return askBackend<QString>(d.data(), &Ifaces::Device::vendor);
+}
+
+QString Device::product() const
+{
+    return askBackend<QString>(d.data(), &Ifaces::Device::product);
+}
+
+QString Device::icon() const
+{
+    return askBackend<QString>(d.data(), &Ifaces::Device::icon);
+}
+
+QStringList Device::emblems() const
+{
+    return askBackend<QStringList>(d.data(), &Ifaces::Device::emblems);
+}
+
+QString Device::displayName() const
+{
+    return askBackend<QString>(d.data(), &Ifaces::Device::displayName);
+}
+
+QString Device::description() const
+{
+    return askBackend<QString>(d.data(), &Ifaces::Device::description);
+}
+
+bool Device::isDeviceInterface(const DeviceInterface::Type &type) const
+{
+    const Ifaces::Device *device = d->backendDevice();
+    return device && device->hasInterface(type);
+}
+
+DeviceInterface *Device::asDeviceInterface(const DeviceInterface::Type &type)
+{
+    return const_cast<DeviceInterface *>(std::as_const(*this).asDeviceInterface(type));
+}
+
+const DeviceInterface *Device::asDeviceInterface(const DeviceInterface::Type &type) const
+{
+    return d->interface(type);
+}
+
+QList<Device> Device::allDevices()
+{
+    QList<Device> result;
+    const QList<QObject *> backends = DeviceManagerPrivate::self()->backends();
+    for (QObject *object : backends) {
+        auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
+        if (!backend)
+            continue;
+        const QStringList udis = backend->allUdis();
+        for (const QString &udi : udis)
+            result.append(Device(udi));
+    }
+    return result;
+}
+
+QList<Device> Device::listFromType(const DeviceInterface::Type &type, const QString &parentUdi)
+{
+    QList<Device> result;
+    const QList<QObject *> backends = DeviceManagerPrivate::self()->backends();
+    for (QObject *object : backends) {
+        auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
+        if (!backend || !backend->interfaceTypes().contains(type))
+            continue;
+        const QStringList udis = backend->udisOfType(parentUdi, type);
+        for (const QString &udi : udis)
+            result.append(Device(udi));
+    }
+    return result;
+}
+
+} // namespace Corvane

@@ -1,0 +1,94 @@
+#ifndef CORVANE_DEVICE_H
+#define CORVANE_DEVICE_H
+
+#include <corvane/deviceinterface.h>
+
+#include <QtCore/QExplicitlySharedDataPointer>
+#include <QtCore/QList>
+#include <QtCore/QSharedData>
+#include <QtCore/QStringList>
+
+namespace Corvane {
+
+class DevicePrivate;
+class Predicate;
+
+/*!
+    \class Corvane::Device
+    A cheap, copyable handle of one device, named by its UDI.
+
+    All handles of one UDI in one thread share one private part; handles must not be passed
+    between threads. When the device is unknown or has been removed, isValid() is false and every
+    accessor answers a null string or an empty list.
+*/
+class CORVANE_EXPORT Device
+{
+public:
+    /*! The handle of \a udi in the calling thread; an empty UDI gives the null device. */
+    explicit Device(const QString &udi = QString());
+    Device(const Device &device);
+    Device &operator=(const Device &device);
+    ~Device();
+
+    /*! True while a backend answers for this device. */
+    bool isValid() const;
+    /*! The UDI, also for an invalid device. */
+    QString udi() const;
+    /*! The parent's UDI; null for a root or invalid device. */
+    QString parentUdi() const;
+    /*! The parent's handle; the null device for a root device. */
+    Device parent() const;
+    QString vendor() const;
+    QString product() const;
+    /*! An icon name for the device. */
+    QString icon() const;
+    /*! Icon names to draw over icon(), such as "emblem-mounted". */
+    QStringList emblems() const;
+    QString displayName() const;
+    QString description() const;
+
+    /*! Whether the device offers \a type; false for an invalid device. */
+    bool isDeviceInterface(const DeviceInterface::Type &type) const;
+    /*! The facade of \a type, or null. The device owns it; it is destroyed when the device is
+        removed, so do not keep the pointer past DeviceNotifier::deviceRemoved(). */
+    DeviceInterface *asDeviceInterface(const DeviceInterface::Type &type);
+    const DeviceInterface *asDeviceInterface(const DeviceInterface::Type &type) const;
+
+    /*! The facade of the type of \a Facade, cast to it, or null. */
+    template<class Facade>
+    Facade *as()
+    {
+        return qobject_cast<Facade *>(asDeviceInterface(Facade::deviceInterfaceType()));
+    }
+    template<class Facade>
+    const Facade *as() const
+    {
+        return qobject_cast<const Facade *>(asDeviceInterface(Facade::deviceInterfaceType()));
+    }
+
+    /*! Every device of every backend, in backend order. */
+    static QList<Device> allDevices();
+    /*! The devices offering \a type, only direct children of \a parentUdi when it is not
+        empty. */
+    static QList<Device> listFromType(const DeviceInterface::Type &type,
+                                      const QString &parentUdi = QString());
+    /*! The devices matching \a predicate, each listed once. An invalid predicate lists every
+        device and ignores \a parentUdi. */
+    static QList<Device> listFromQuery(const Predicate &predicate,
+                                       const QString &parentUdi = QString());
+    /*! The devices matching the predicate text \a predicate; an empty list when the text does
+        not parse. */
+    static QList<Device> listFromQuery(const QString &predicate,
+                                       const QString &parentUdi = QString());
+    /*! The device whose mounted file system holds \a path; the null device when none does. */
+    static Device storageAccessFromPath(const QString &path);
+
+private:
+    QExplicitlySharedDataPointer<DevicePrivate> d;
+};
+
+} // namespace Corvane
+
+Q_DECLARE_TYPEINFO(Corvane::Device, Q_RELOCATABLE_TYPE);
+
+#endif

@@ -1,0 +1,74 @@
+#ifndef CORVANE_DEVICEINTERFACE_P_H
+#define CORVANE_DEVICEINTERFACE_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Corvane API. It may change without notice.
+//
+
+#include <corvane/deviceinterface.h>
+
+#include <QtCore/QByteArrayList>
+#include <QtCore/QPointer>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+namespace Corvane {
+
+class DevicePrivate;
+
+/*
+    State shared by every facade: a weak reference to the backend object and the device that
+    owns the facade. The two helpers below are the whole facade mechanics: forward() reaches
+    the backend through its contract (cast by interface id on every call) or answers the
+    default; relaySignals() repeats the backend's notifications on the facade.
+*/
+class DeviceInterfacePrivate
+{
+public:
+    DeviceInterfacePrivate();
+    virtual ~DeviceInterfacePrivate();
+
+    QObject *backendObject() const { return backendInterface.data(); }
+    void setBackendObject(QObject *object) { backendInterface = object; }
+
+    DevicePrivate *owningDevicePrivate() const { return owningDevice; }
+    void setOwningDevicePrivate(DevicePrivate *device) { owningDevice = device; }
+
+    // The live backend object seen through Contract, found by the contract's interface id;
+    // null when the object is gone or does not implement Contract.
+    template<typename Contract>
+    Contract *contract() const
+    {
+        QObject *object = backendInterface.data();
+        return object ? qobject_cast<Contract *>(object) : nullptr;
+    }
+
+    // Calls a contract operation on the live backend object, or answers defaultValue.
+    template<typename Contract, typename R, typename Method, typename... Args>
+    R forward(R defaultValue, Method method, Args &&...args) const
+    {
+        Contract *backend = contract<Contract>();
+        if (!backend)
+            return defaultValue;
+        return R(std::invoke(method, backend, std::forward<Args>(args)...));
+    }
+
+    // Connects each listed signal of the backend object to the facade's signal of the same
+    // signature. A signal the backend lacks leaves the facade's signal silent, without a
+    // connect warning: both ends are looked up first.
+    static void relaySignals(QObject *backend, QObject *facade,
+                             std::initializer_list<const char *> signatures);
+
+private:
+    QPointer<QObject> backendInterface;
+    DevicePrivate *owningDevice = nullptr;
+};
+
+} // namespace Corvane
+
+#endif

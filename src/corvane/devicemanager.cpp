@@ -1,0 +1,153 @@
+#include "devicemanager_p.h"
+
+#include "device_p.h"
+
+#include <corvane/ifaces/device.h>
+#include <corvane/ifaces/devicemanager.h>
+
+#include <QtCore/QThreadStorage>
+
+namespace Corvane {
+
+namespace {
+
+QThreadStorage<DeviceManagerPrivate *> &perThreadManager()
+{
+    static QThreadStorage<DeviceManagerPrivate *> storage;
+    return storage;
+}
+
+} // namespace
+
+DeviceNotifier::DeviceNotifier()
+    : QObject(nullptr)
+{
+}
+
+DeviceNotifier::~DeviceNotifier() = default;
+
+DeviceNotifier *DeviceNotifier::instance()
+{
+    return DeviceManagerPrivate::self();
+}
+
+DeviceManagerPrivate *DeviceManagerPrivate::self()
+{
+    QThreadStorage<DeviceManagerPrivate *> &storage = perThreadManager();
+    if (!storage.hasLocalData())
+        storage.setLocalData(new DeviceManagerPrivate);
+    return storage.localData();
+}
+
+void DeviceManagerPrivate::resetThreadManager()
+{
+    QThreadStorage<DeviceManagerPrivate *> &storage = perThreadManager();
+    if (storage.hasLocalData())
+        storage.setLocalData(nullptr);
+}
+
+DeviceManagerPrivate::DeviceManagerPrivate()
+    : nullPrivate(new DevicePrivate(QString()))
+{
+    createBackends();
+    const QList<QObject *> backendList = backends();
+    for (QObject *object : backendList) {
+        auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
+        if (!backend)
+            continue;
+        connect(backend, &Ifaces::DeviceManager::deviceAdded, this,
+                &DeviceManagerPrivate::_k_deviceAdded);
+        connect(backend, &Ifaces::DeviceManager::deviceRemoved, this,
+                &DeviceManagerPrivate::_k_deviceRemoved);
+    }
+}
+
+DeviceManagerPrivate::~DeviceManagerPrivate()
+{
+    const QList<QObject *> backendList = backends();
+    for (QObject *backend : backendList)
+        disconnect(backend, nullptr, this, nullptr);
+
+    // Handles may outlive the manager (a Device in a static list, or one passed out of a
+    // finishing thread). Release only what the manager's bookkeeping holds: the backend device
+    // objects and facades, with the facades' reference on their part. Parts that handles still
+    // hold stay alive as invalid devices; parts that nobody holds any more are deleted now,
+    // since this thread's event loop may never run their deferred deletion.
+    const auto snapshot = udiToPrivate;
+    for (const QPointer<DevicePrivate> &part : snapshot) {
+        if (!part)
+            continue;
+        disconnect(part, nullptr, this, nullptr);
+        part->detachBackend();
+        if (part->ref.loadRelaxed() == 0)
+            delete part.data();
+    }
+    udiToPrivate.clear();
+    privateToUdi.clear();
+    nullPrivate.reset();
+}
+
+DevicePrivate *DeviceManagerPrivate::privateForUdi(const QString &udi)
+{
+    if (udi.isEmpty())
+        return nullPrivate.data();
+
+    const auto cached = udiToPrivate.constFind(udi);
+    if (cached != udiToPrivate.cend() && cached.value() && !cached.value()->isDeletionPending())
+        return cached.value().data();
+
+    // A part waiting for its deferred deletion is replaced by a new one: it keeps nothing that
+    // a new handle could use, and reviving it would race with the posted deletion.
+    auto *part = new DevicePrivate(udi);
+    part->attachBackend(backendDeviceFor(udi));
+    udiToPrivate.insert(udi, part);
+    privateToUdi.insert(part, udi);
+    connect(part, &QObject::destroyed, this, &DeviceManagerPrivate::_k_destroyed);
+    return part;
+}
+
+QObject *DeviceManagerPrivate::backendDeviceFor(const QString &udi)
+{
+    const QList<QObject *> backendList = backends();
+    for (QObject *object : backendList) {
+        auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
+        if (!backend || !udi.startsWith(backend->udiRoot()))
+            continue;
+        QObject *device = backend->makeDevice(udi);
+        if (device && !qobject_cast<Ifaces::Device *>(device)) {
+            delete device;
+            return nullptr;
+        }
+        return device;
+    }
+    return nullptr;
+}
+
+void DeviceManagerPrivate::_k_deviceAdded(const QString &udi)
+{
+    const QPointer<DevicePrivate> part = udiToPrivate.value(udi);
+    if (part && !part->backendObject())
+        part->attachBackend(backendDeviceFor(udi));
+    Q_EMIT deviceAdded(udi);
+}
+
+void DeviceManagerPrivate::_k_deviceRemoved(const QString &udi)
+{
+    const QPointer<DevicePrivate> part = udiToPrivate.value(udi);
+    if (part)
+        part->attachBackend(nullptr);
+    Q_EMIT deviceRemoved(udi);
+}
+
+void DeviceManagerPrivate::_k_destroyed(QObject *object)
+{
+    const QString udi = privateToUdi.take(object);
+    if (udi.isEmpty())
+        return;
+    // The entry may already name a newer part that replaced one waiting for deletion.
+    const auto entry = udiToPrivate.constFind(udi);
+    if (entry != udiToPrivate.cend() && (entry.value().isNull() || entry.value() == object))
+        udiToPrivate.remove(udi);
+}
+
+} // namespace Corvane

@@ -1,0 +1,56 @@
+#ifndef CORVANE_DEVICEMANAGER_P_H
+#define CORVANE_DEVICEMANAGER_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Corvane API. It may change without notice.
+//
+
+#include "managerbase_p.h"
+
+#include <corvane/devicenotifier.h>
+
+#include <QtCore/QExplicitlySharedDataPointer>
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+
+namespace Corvane {
+
+class DevicePrivate;
+
+// The per-thread device manager: owns the thread's backends, caches one private part per UDI
+// and follows the backends' hotplug signals before re-announcing them.
+class DeviceManagerPrivate : public DeviceNotifier, public ManagerBasePrivate
+{
+    Q_OBJECT
+public:
+    DeviceManagerPrivate();
+    ~DeviceManagerPrivate() override;
+
+    // The calling thread's manager, created on first use.
+    static DeviceManagerPrivate *self();
+    // Destroys the calling thread's manager, so that the next use builds a new one that reads
+    // the environment again. Handles still alive become invalid devices. Used by tests.
+    static void resetThreadManager();
+
+    // The part shared by every handle of udi in this thread; the caller takes a reference.
+    DevicePrivate *privateForUdi(const QString &udi);
+    // A new backend device object for udi, owned by the caller, or null.
+    QObject *backendDeviceFor(const QString &udi);
+
+private Q_SLOTS:
+    void _k_deviceAdded(const QString &udi);
+    void _k_deviceRemoved(const QString &udi);
+    void _k_destroyed(QObject *object);
+
+private:
+    QExplicitlySharedDataPointer<DevicePrivate> nullPrivate;
+    QHash<QString, QPointer<DevicePrivate>> udiToPrivate;
+    QHash<QObject *, QString> privateToUdi;
+};
+
+} // namespace Corvane
+
+#endif

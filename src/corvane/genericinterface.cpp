@@ -1,0 +1,45 @@
+#include "genericinterface.h"
+#include "genericinterface_p.h"
+
+#include <corvane/ifaces/genericinterface.h>
+
+namespace Corvane {
+
+namespace {
+
+// Lets signature-text and queued connections carry change maps.
+const int changeMapTypeId = qRegisterMetaType<QMap<QString, int>>("QMap<QString,int>");
+
+} // namespace
+
+GenericInterface::GenericInterface(QObject *backendObject)
+    : DeviceInterface(*new GenericInterfacePrivate, backendObject)
+{
+    Q_UNUSED(changeMapTypeId);
+    DeviceInterfacePrivate::relaySignals(backendObject, this,
+                                         {"propertyChanged(QMap<QString,int>)",
+                                          "conditionRaised(QString,QString)"});
+}
+
+QVariant GenericInterface::property(const QString &key) const
+{
+    Q_D(const GenericInterface);
+    return d->forward<Ifaces::GenericInterface>(QVariant(), &Ifaces::GenericInterface::property,
+                                                key);
+}
+
+QMap<QString, QVariant> GenericInterface::allProperties() const
+{
+    Q_D(const GenericInterface);
+    return d->forward<Ifaces::GenericInterface>(QMap<QString, QVariant>(),
+                                                &Ifaces::GenericInterface::allProperties);
+}
+
+bool GenericInterface::propertyExists(const QString &key) const
+{
+    Q_D(const GenericInterface);
+    return d->forward<Ifaces::GenericInterface>(false, &Ifaces::GenericInterface::propertyExists,
+                                                key);
+}
+
+} // namespace Corvane

@@ -1,0 +1,9 @@
+#include "deviceinterface.h"
+
+namespace Corvane {
+namespace Ifaces {
+
+DeviceInterface::~DeviceInterface() = default;
+
+} // namespace Ifaces
+} // namespace Corvane

@@ -1,0 +1,9 @@
+#include "genericinterface.h"
+
+namespace Corvane {
+namespace Ifaces {
+
+GenericInterface::~GenericInterface() = default;
+
+} // namespace Ifaces
+} // namespace Corvane

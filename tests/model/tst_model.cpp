@@ -1,0 +1,509 @@
+// The device model: the interface vocabulary, the facade mechanics, the generic facade, the
+// per-thread manager with its cache and hotplug, and the device handle.
+#include "backends/fake/fakedevice.h"
+#include "backends/fake/fakemanager.h"
+#include "device_p.h"
+#include "devicemanager_p.h"
+
+#include "../common/testmachine.h"
+
+#include <corvane/device.h>
+#include <corvane/devicenotifier.h>
+#include <corvane/genericinterface.h>
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <thread>
+
+using namespace Corvane;
+using Corvane::Backends::Fake::FakeDevice;
+using Corvane::Backends::Fake::FakeManager;
+using ChangeMap = QMap<QString, int>;
+
+namespace {
+
+FakeManager *fakeManager()
+{
+    const QList<QObject *> backends = DeviceManagerPrivate::self()->backends();
+    return backends.isEmpty() ? nullptr : qobject_cast<FakeManager *>(backends.constFirst());
+}
+
+// The backend device object behind a handle's private part.
+QObject *backendOf(const QString &udi)
+{
+    return DeviceManagerPrivate::self()->privateForUdi(udi)->backendObject();
+}
+
+// A handle that nobody may use any more; lives in static storage until the program exits.
+QList<Device> &staticDevices()
+{
+    static QList<Device> devices;
+    return devices;
+}
+
+} // namespace
+
+class tst_Model : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanupTestCase();
+
+    void typeToString_data();
+    void typeToString();
+    void stringToType_data();
+    void stringToType();
+    void typeDescription_data();
+    void typeDescription();
+    void errorTypeRegistered();
+
+    void facadeDefaultsWhenBackendGone();
+    void facadeDestroysBackendOnce();
+    void genericFacadeRelaysSignals();
+    void relayOfMissingSignalsIsSilent();
+    void foreignBackendGivesNoFacade();
+
+    void noBackendWithoutMachine();
+    void deviceFromMachineFile();
+    void nullDeviceAndRootParentShareNullPrivate();
+    void udiOutsideFakeRootIsInvalid();
+    void handlesShareOnePartAndFacade();
+    void facadeOutlivesTemporaryHandle();
+    void removalAndReturnOfDevice();
+    void handleMadeBeforeDeviceIsKnown();
+    void lastHandleDropsCacheEntry();
+    void backendDestroyedFromOutside();
+    void partAwaitingDeletionIsReplaced();
+    void threadsHaveTheirOwnMachine();
+    void handleOutlivesItsManager();
+};
+
+void tst_Model::init()
+{
+    useMachine(QStringLiteral("machine.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    DeviceNotifier::instance();
+}
+
+void tst_Model::cleanupTestCase()
+{
+    // Kept past the manager on purpose: destroyed at program exit, after the application.
+    staticDevices().append(Device(fakeUdi("computer")));
+}
+
+void tst_Model::typeToString_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Battery") << int(DeviceInterface::Battery) << "Battery";
+    QTest::newRow("StorageAccess") << int(DeviceInterface::StorageAccess) << "StorageAccess";
+    QTest::newRow("Unknown") << int(DeviceInterface::Unknown) << "Unknown";
+    QTest::newRow("Last") << int(DeviceInterface::Last) << "Last";
+    QTest::newRow("gap 11") << 11 << QString();
+    QTest::newRow("gap 13") << 13 << QString();
+    QTest::newRow("beyond the table") << 15 << QString();
+    QTest::newRow("negative") << -1 << QString();
+}
+
+void tst_Model::typeToString()
+{
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    const QString result = DeviceInterface::typeToString(DeviceInterface::Type(type));
+    QCOMPARE(result, name);
+    QCOMPARE(result.isNull(), name.isNull());
+}
+
+void tst_Model::stringToType_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::newRow("StorageVolume") << "StorageVolume" << 7;
+    QTest::newRow("NetworkShare") << "NetworkShare" << 14;
+    QTest::newRow("Last") << "Last" << 65535;
+    QTest::newRow("lower case") << "storagevolume" << -1;
+    QTest::newRow("qualified") << "DeviceInterface::Battery" << -1;
+    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("not a type") << "Toaster" << -1;
+}
+
+void tst_Model::stringToType()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QCOMPARE(int(DeviceInterface::stringToType(name)), type);
+}
+
+void tst_Model::typeDescription_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("NetworkShare") << int(DeviceInterface::NetworkShare) << "Network Share";
+    QTest::newRow("PortableMediaPlayer") << int(DeviceInterface::PortableMediaPlayer)
+                                         << "Portable Media Player";
+    QTest::newRow("Unknown") << int(DeviceInterface::Unknown) << "Unknown";
+    QTest::newRow("Last") << int(DeviceInterface::Last) << QString();
+    QTest::newRow("gap 11") << 11 << QString();
+    QTest::newRow("gap 13") << 13 << QString();
+}
+
+void tst_Model::typeDescription()
+{
+    QFETCH(int, type);
+    QFETCH(QString, description);
+    const QString result = DeviceInterface::typeDescription(DeviceInterface::Type(type));
+    QCOMPARE(result, description);
+    QCOMPARE(result.isNull(), description.isNull());
+}
+
+void tst_Model::errorTypeRegistered()
+{
+    const QMetaType type = QMetaType::fromName("Corvane::ErrorType");
+    QVERIFY(type.isValid());
+    QCOMPARE(type, QMetaType::fromType<Corvane::ErrorType>());
+    QCOMPARE(type.sizeOf(), 4);
+    QVERIFY(type.flags() & QMetaType::IsUnsignedEnumeration);
+    QVERIFY(QMetaType::fromName("QMap<QString,int>").isValid());
+}
+
+void tst_Model::facadeDefaultsWhenBackendGone()
+{
+    auto *device = new FakeDevice(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
+    QScopedPointer<DeviceInterface> facade(DevicePrivate::createFacade(
+            DeviceInterface::GenericInterface,
+            device->makeInterface(DeviceInterface::GenericInterface)));
+    auto *generic = qobject_cast<GenericInterface *>(facade.data());
+    QVERIFY(generic);
+    QVERIFY(generic->isValid());
+    QCOMPARE(generic->property(QStringLiteral("name")).toString(), QStringLiteral("D"));
+
+    delete device;
+    QVERIFY(!generic->isValid());
+    QVERIFY(!generic->property(QStringLiteral("name")).isValid());
+    QVERIFY(generic->allProperties().isEmpty());
+    QVERIFY(!generic->propertyExists(QStringLiteral("name")));
+}
+
+void tst_Model::facadeDestroysBackendOnce()
+{
+    FakeDevice device(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
+    QPointer<QObject> backend = device.makeInterface(DeviceInterface::GenericInterface);
+    QSignalSpy destroyed(backend.data(), &QObject::destroyed);
+    delete DevicePrivate::createFacade(DeviceInterface::GenericInterface, backend);
+    QVERIFY(!backend);
+    QCOMPARE(destroyed.count(), 1);
+    QVERIFY(device.children().isEmpty());
+}
+
+void tst_Model::genericFacadeRelaysSignals()
+{
+    FakeDevice device(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
+    QScopedPointer<DeviceInterface> facade(DevicePrivate::createFacade(
+            DeviceInterface::GenericInterface,
+            device.makeInterface(DeviceInterface::GenericInterface)));
+    auto *generic = qobject_cast<GenericInterface *>(facade.data());
+    QSignalSpy changed(generic, &GenericInterface::propertyChanged);
+    QSignalSpy conditions(generic, &GenericInterface::conditionRaised);
+
+    // A backend change map with two entries reaches the facade as one map.
+    Q_EMIT device.propertyChanged({{QStringLiteral("a"), GenericInterface::PropertyAdded},
+                                   {QStringLiteral("b"), GenericInterface::PropertyRemoved}});
+    device.raiseCondition(QStringLiteral("overheat"), QStringLiteral("fan stopped"));
+
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<ChangeMap>(),
+             (ChangeMap{{"a", GenericInterface::PropertyAdded},
+                        {"b", GenericInterface::PropertyRemoved}}));
+    QCOMPARE(conditions.count(), 1);
+    QCOMPARE(conditions.at(0),
+             (QVariantList{QStringLiteral("overheat"), QStringLiteral("fan stopped")}));
+}
+
+// A backend object that answers the generic contract's id but declares no signals.
+class SilentGeneric : public QObject
+{
+public:
+    void *qt_metacast(const char *name) override
+    {
+        if (qstrcmp(name, "org.nembra.Corvane.Ifaces.GenericInterface/0.1") == 0)
+            return this;
+        return QObject::qt_metacast(name);
+    }
+};
+
+void tst_Model::relayOfMissingSignalsIsSilent()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    auto *backend = new SilentGeneric;
+    QScopedPointer<DeviceInterface> facade(
+            DevicePrivate::createFacade(DeviceInterface::GenericInterface, backend));
+    QVERIFY(facade);
+    QVERIFY(facade->isValid());
+}
+
+void tst_Model::foreignBackendGivesNoFacade()
+{
+    QObject plain;
+    QCOMPARE(DevicePrivate::createFacade(DeviceInterface::GenericInterface, &plain), nullptr);
+    QCOMPARE(DevicePrivate::createFacade(DeviceInterface::Unknown, &plain), nullptr);
+    QCOMPARE(DevicePrivate::createFacade(DeviceInterface::Last, &plain), nullptr);
+}
+
+void tst_Model::noBackendWithoutMachine()
+{
+    useMachine(QString());
+    QVERIFY(Device::allDevices().isEmpty());
+    QVERIFY(!Device(fakeUdi("computer")).isValid());
+    qputenv("CORVANE_FAKEHW", QByteArray());
+    DeviceManagerPrivate::resetThreadManager();
+    QVERIFY(DeviceManagerPrivate::self()->backends().isEmpty());
+}
+
+void tst_Model::deviceFromMachineFile()
+{
+    const Device disk(fakeUdi("storage_serial_HD56890I"));
+    QVERIFY(disk.isValid());
+    QCOMPARE(disk.udi(), fakeUdi("storage_serial_HD56890I"));
+    QCOMPARE(disk.vendor(), QStringLiteral("Acme Disks"));
+    QCOMPARE(disk.product(), QStringLiteral("HD250GB"));
+    QCOMPARE(disk.description(), QStringLiteral("HD250GB"));
+    QCOMPARE(disk.displayName(), QStringLiteral("HD250GB"));
+    QCOMPARE(disk.icon(), QStringLiteral("hdd-unmount"));
+    QVERIFY(disk.emblems().isEmpty());
+    QCOMPARE(disk.parentUdi(), fakeUdi("computer"));
+    QCOMPARE(disk.parent().udi(), fakeUdi("computer"));
+    QVERIFY(disk.isDeviceInterface(DeviceInterface::StorageDrive));
+    QVERIFY(!disk.isDeviceInterface(DeviceInterface::Battery));
+
+    const Device root(fakeUdi("volume_uuid_feedface"));
+    QCOMPARE(root.emblems(), QStringList{QStringLiteral("emblem-mounted")});
+    QCOMPARE(Device(fakeUdi("computer")).icon(), QStringLiteral("system"));
+
+    QCOMPARE(Device::allDevices().size(), 7);
+    QCOMPARE(Device::listFromType(DeviceInterface::StorageVolume).size(), 2);
+    QCOMPARE(Device::listFromType(DeviceInterface::Block, fakeUdi("computer")).size(), 2);
+}
+
+void tst_Model::nullDeviceAndRootParentShareNullPrivate()
+{
+    DeviceManagerPrivate *manager = DeviceManagerPrivate::self();
+    const Device null;
+    const Device root(fakeUdi("computer"));
+    QVERIFY(!null.isValid());
+    QVERIFY(null.udi().isEmpty());
+    QVERIFY(null.vendor().isNull());
+    QVERIFY(null.emblems().isEmpty());
+    QCOMPARE(null.asDeviceInterface(DeviceInterface::GenericInterface), nullptr);
+    QCOMPARE(manager->privateForUdi(QString()), manager->privateForUdi(root.parentUdi()));
+    QVERIFY(root.parent().udi().isEmpty());
+    QVERIFY(!null.parent().isValid());
+}
+
+void tst_Model::udiOutsideFakeRootIsInvalid()
+{
+    const Device outside(QStringLiteral("/org/example/other/computer"));
+    QVERIFY(!outside.isValid());
+    QCOMPARE(outside.udi(), QStringLiteral("/org/example/other/computer"));
+    QVERIFY(outside.product().isNull());
+    QVERIFY(!Device(fakeUdi("no-such-device")).isValid());
+}
+
+void tst_Model::handlesShareOnePartAndFacade()
+{
+    const QString udi = fakeUdi("acpi_CPU0");
+    Device first(udi);
+    const Device second(udi);
+    const Device copy = first;
+    DeviceInterface *facade = first.asDeviceInterface(DeviceInterface::GenericInterface);
+    QVERIFY(facade);
+    QCOMPARE(second.asDeviceInterface(DeviceInterface::GenericInterface), facade);
+    QCOMPARE(copy.asDeviceInterface(DeviceInterface::GenericInterface), facade);
+    QCOMPARE(first.as<GenericInterface>(), facade);
+    // One backend interface object: makeInterface was asked once.
+    QCOMPARE(backendOf(udi)->children().size(), 1);
+
+    QCOMPARE(first.asDeviceInterface(DeviceInterface::Unknown), nullptr);
+    QCOMPARE(first.asDeviceInterface(DeviceInterface::Last), nullptr);
+    QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(11)), nullptr);
+    QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(13)), nullptr);
+}
+
+void tst_Model::facadeOutlivesTemporaryHandle()
+{
+    QPointer<GenericInterface> generic = Device(fakeUdi("acpi_BAT0")).as<GenericInterface>();
+    QVERIFY(generic);
+    QCOMPARE(generic->property(QStringLiteral("name")).toString(), QStringLiteral("Battery Bay"));
+
+    fakeManager()->unplug(fakeUdi("acpi_BAT0"));
+    QVERIFY(!generic);
+}
+
+void tst_Model::removalAndReturnOfDevice()
+{
+    const QString udi = fakeUdi("acpi_BAT0");
+    Device battery(udi);
+    QPointer<GenericInterface> before = battery.as<GenericInterface>();
+    QVERIFY(before);
+
+    QSignalSpy added(DeviceNotifier::instance(), &DeviceNotifier::deviceAdded);
+    QSignalSpy removed(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved);
+    bool validInRemoved = true;
+    bool facadeGoneInRemoved = false;
+    bool sharedInRemoved = false;
+    bool validInAdded = false;
+    connect(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved, this,
+            [&](const QString &which) {
+                const Device seen(which);
+                validInRemoved = seen.isValid();
+                facadeGoneInRemoved = before.isNull();
+                sharedInRemoved = seen.as<GenericInterface>() == nullptr && !battery.isValid();
+            });
+    connect(DeviceNotifier::instance(), &DeviceNotifier::deviceAdded, this,
+            [&](const QString &which) { validInAdded = Device(which).isValid(); });
+
+    fakeManager()->unplug(udi);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0).toString(), udi);
+    QVERIFY(!validInRemoved);
+    QVERIFY(facadeGoneInRemoved);
+    QVERIFY(sharedInRemoved);
+    QVERIFY(!battery.isValid());
+    QVERIFY(battery.product().isNull());
+
+    fakeManager()->plug(udi);
+    QCOMPARE(added.count(), 1);
+    QVERIFY(validInAdded);
+    QVERIFY(battery.isValid());
+    GenericInterface *after = battery.as<GenericInterface>();
+    QVERIFY(after);
+    QCOMPARE(after->property(QStringLiteral("name")).toString(), QStringLiteral("Battery Bay"));
+}
+
+void tst_Model::handleMadeBeforeDeviceIsKnown()
+{
+    const QString udi = fakeUdi("acpi_BAT0");
+    fakeManager()->unplug(udi);
+    const Device early(udi);
+    const Device copy = early;
+    QVERIFY(!early.isValid());
+
+    bool validWhenAnnounced = false;
+    connect(DeviceNotifier::instance(), &DeviceNotifier::deviceAdded, this,
+            [&] { validWhenAnnounced = copy.isValid(); });
+    fakeManager()->plug(udi);
+    QVERIFY(validWhenAnnounced);
+    QVERIFY(early.isValid());
+}
+
+void tst_Model::lastHandleDropsCacheEntry()
+{
+    const QString udi = fakeUdi("acpi_CPU0");
+    QPointer<QObject> firstBackend;
+    {
+        const Device cpu(udi);
+        firstBackend = backendOf(udi);
+        QVERIFY(firstBackend);
+    }
+    // No handle and no facade held the part: it went at once, with its backend device object.
+    QVERIFY(!firstBackend);
+    QVERIFY(Device(udi).isValid());
+}
+
+void tst_Model::backendDestroyedFromOutside()
+{
+    const QString udi = fakeUdi("acpi_CPU0");
+    const Device cpu(udi);
+    QPointer<GenericInterface> generic = Device(udi).as<GenericInterface>();
+    QVERIFY(generic);
+    QSignalSpy removed(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved);
+
+    delete backendOf(udi);
+    QVERIFY(!cpu.isValid());
+    QVERIFY(!generic);
+    QVERIFY(cpu.vendor().isNull());
+    QCOMPARE(removed.count(), 0);
+}
+
+void tst_Model::partAwaitingDeletionIsReplaced()
+{
+    const QString udi = fakeUdi("acpi_BAT0");
+    QPointer<DevicePrivate> old;
+    {
+        Device battery(udi);
+        QVERIFY(battery.as<GenericInterface>());
+        old = DeviceManagerPrivate::self()->privateForUdi(udi);
+    }
+    // Only the facade kept the part alive; removal drops it and schedules the deletion.
+    fakeManager()->unplug(udi);
+    QVERIFY(old);
+    QVERIFY(old->isDeletionPending());
+    fakeManager()->plug(udi);
+
+    const Device fresh(udi);
+    QVERIFY(fresh.isValid());
+    QVERIFY(DeviceManagerPrivate::self()->privateForUdi(udi) != old.data());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!old);
+    // The old part's destruction must not drop the new part's cache entry.
+    QVERIFY(fresh.isValid());
+    QCOMPARE(DeviceManagerPrivate::self()->privateForUdi(udi)->udi(), udi);
+    QVERIFY(fresh.as<GenericInterface>());
+}
+
+void tst_Model::threadsHaveTheirOwnMachine()
+{
+    const QString udi = fakeUdi("acpi_BAT0");
+    DeviceNotifier *mainNotifier = DeviceNotifier::instance();
+    DeviceNotifier *otherNotifier = nullptr;
+    bool validInOther = false;
+    bool stillValidAfterUnplug = false;
+    int devicesInOther = 0;
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    std::thread other([&] {
+        otherNotifier = DeviceNotifier::instance();
+        validInOther = Device(udi).isValid();
+        devicesInOther = Device::allDevices().size();
+        fakeManager()->unplug(udi);
+    });
+    other.join();
+    QVERIFY(otherNotifier && otherNotifier != mainNotifier);
+    QVERIFY(validInOther);
+    QCOMPARE(devicesInOther, 7);
+    stillValidAfterUnplug = Device(udi).isValid();
+    QVERIFY(stillValidAfterUnplug);
+}
+
+void tst_Model::handleOutlivesItsManager()
+{
+    Device survivor(fakeUdi("acpi_CPU0"));
+    QPointer<GenericInterface> generic = survivor.as<GenericInterface>();
+    Device rootOfNull = Device(fakeUdi("computer")).parent();
+    QVERIFY(survivor.isValid() && generic);
+
+    DeviceManagerPrivate::resetThreadManager();
+    QVERIFY(!generic);
+    QVERIFY(!survivor.isValid());
+    QCOMPARE(survivor.udi(), fakeUdi("acpi_CPU0"));
+    QVERIFY(survivor.vendor().isNull());
+    Device copy = survivor;
+    QVERIFY(!copy.isValid());
+
+    // A handle made from another thread outlives that thread's manager too.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    Device fromThread;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    std::thread other([&] {
+        Device inThread(fakeUdi("acpi_BAT0"));
+        inThread.asDeviceInterface(DeviceInterface::GenericInterface);
+        fromThread = inThread;
+    });
+    other.join();
+    QVERIFY(!fromThread.isValid());
+}
+
+QTEST_GUILESS_MAIN(tst_Model)
+#include "tst_model.moc"
