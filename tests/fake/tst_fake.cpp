@@ -5,6 +5,7 @@
 #include "backends/fake/fakemanager.h"
 
 #include "../common/testmachine.h"
+#include "../common/testregistry.h"
 
 #include <corvane/genericinterface.h>
 
@@ -474,5 +475,5 @@ void tst_Fake::registryFollowsEnvironment()
     qunsetenv("CORVANE_FAKEHW");
 }
 
-QTEST_GUILESS_MAIN(tst_Fake)
+CORVANE_TEST(tst_Fake)
 #include "tst_fake.moc"

@@ -6,6 +6,7 @@
 #include "devicemanager_p.h"
 
 #include "../common/testmachine.h"
+#include "../common/testregistry.h"
 
 #include <corvane/device.h>
 #include <corvane/devicenotifier.h>
@@ -505,5 +506,5 @@ void tst_Model::handleOutlivesItsManager()
     QVERIFY(!fromThread.isValid());
 }
 
-QTEST_GUILESS_MAIN(tst_Model)
+CORVANE_TEST(tst_Model)
 #include "tst_model.moc"
