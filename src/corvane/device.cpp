@@ -4,6 +4,10 @@
 #include "devicemanager_p.h"
 #include "deviceinterface_p.h"
 #include "genericinterface.h"
+#include "interfaces/camera.h"
+#include "interfaces/networkshare.h"
+#include "interfaces/portablemediaplayer.h"
+#include "interfaces/processor.h"
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
@@ -109,6 +113,14 @@ DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject
     } facades[] = {
         {DeviceInterface::GenericInterface, "org.nembra.Corvane.Ifaces.GenericInterface/0.1",
          &DevicePrivate::makeFacade<GenericInterface>},
+        {DeviceInterface::Processor, "org.nembra.Corvane.Ifaces.Processor/0.1",
+         &DevicePrivate::makeFacade<Processor>},
+        {DeviceInterface::Camera, "org.nembra.Corvane.Ifaces.Camera/0.1",
+         &DevicePrivate::makeFacade<Camera>},
+        {DeviceInterface::PortableMediaPlayer, "org.nembra.Corvane.Ifaces.PortableMediaPlayer/0.1",
+         &DevicePrivate::makeFacade<PortableMediaPlayer>},
+        {DeviceInterface::NetworkShare, "org.nembra.Corvane.Ifaces.NetworkShare/0.1",
+         &DevicePrivate::makeFacade<NetworkShare>},
     };
 
     if (!backendObject)
