@@ -59,8 +59,8 @@ void tst_Processor::instructionSets_data()
     QTest::addColumn<int>("sets");
 
     QTest::newRow("mmx,sse,sse2") << fakeUdi("cpu_clean") << 7;
-    QTest::newRow("blanks around a name spoil it") << fakeUdi("cpu_blanks")
-                                                   << int(Processor::IntelMmx | Processor::IntelSse3);
+    QTest::newRow("blanks around a name spoil it")
+            << fakeUdi("cpu_blanks") << int(Processor::IntelMmx | Processor::IntelSse3);
     QTest::newRow("upper case and unlisted names add nothing") << fakeUdi("cpu_unknown_names") << 0;
     QTest::newRow("every name") << fakeUdi("cpu_every_name") << 0x7f;
     QTest::newRow("absent key") << fakeUdi("cpu_bare") << 0;
