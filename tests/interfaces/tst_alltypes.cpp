@@ -24,6 +24,8 @@ private Q_SLOTS:
 
     void facadeOfEachType_data();
     void facadeOfEachType();
+    void fakeCastAnswers_data();
+    void fakeCastAnswers();
 };
 
 void tst_AllTypes::init()
@@ -75,6 +77,65 @@ void tst_AllTypes::facadeOfEachType()
     QVERIFY(facade->isValid());
     // Asked again, the device hands out the same facade.
     QCOMPARE(device.asDeviceInterface(DeviceInterface::Type(type)), facade);
+}
+
+void tst_AllTypes::fakeCastAnswers_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QStringList>("contracts");
+
+    const auto row = [](DeviceInterface::Type type, const char *className,
+                        const QStringList &contracts) {
+        QTest::newRow(className) << int(type) << QByteArray(className) << contracts;
+    };
+    row(DeviceInterface::GenericInterface, "FakeGenericInterface", {"GenericInterface"});
+    row(DeviceInterface::Processor, "FakeProcessor", {"Processor"});
+    row(DeviceInterface::Block, "FakeBlock", {"Block"});
+    row(DeviceInterface::StorageAccess, "FakeStorageAccess", {"StorageAccess"});
+    row(DeviceInterface::StorageDrive, "FakeStorage", {"StorageDrive", "Block"});
+    row(DeviceInterface::OpticalDrive, "FakeCdrom", {"OpticalDrive", "StorageDrive", "Block"});
+    row(DeviceInterface::StorageVolume, "FakeVolume", {"StorageVolume", "Block"});
+    row(DeviceInterface::OpticalDisc, "FakeOpticalDisc", {"OpticalDisc", "StorageVolume", "Block"});
+    row(DeviceInterface::Camera, "FakeCamera", {"Camera"});
+    row(DeviceInterface::PortableMediaPlayer, "FakePortableMediaPlayer", {"PortableMediaPlayer"});
+    row(DeviceInterface::Battery, "FakeBattery", {"Battery"});
+    row(DeviceInterface::NetworkShare, "FakeNetworkShare", {"NetworkShare"});
+}
+
+void tst_AllTypes::fakeCastAnswers()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, className);
+    QFETCH(QStringList, contracts);
+
+    auto *backend = qobject_cast<Backends::Fake::FakeDevice *>(
+            DeviceManagerPrivate::self()->privateForUdi(fakeUdi("everything"))->backendObject());
+    QScopedPointer<QObject> object(backend->makeInterface(DeviceInterface::Type(type)));
+    if (!object)
+        QSKIP("the fake backend has no class for this type yet");
+
+    QCOMPARE(QByteArray(object->metaObject()->className()),
+             "Corvane::Backends::Fake::" + className);
+    QVERIFY(object->qt_metacast("Corvane::Backends::Fake::FakeDeviceInterface"));
+    QVERIFY(object->qt_metacast("Corvane::Ifaces::DeviceInterface"));
+    QVERIFY(object->qt_metacast("org.nembra.Corvane.Ifaces.DeviceInterface/0.1"));
+
+    // Each object answers its contract and the contracts it builds on, by class name and by
+    // interface id, and no other family's.
+    static const char *const families[] = {
+        "GenericInterface", "Processor",     "Block",       "StorageAccess",
+        "StorageDrive",     "OpticalDrive",  "StorageVolume", "OpticalDisc",
+        "Camera",           "PortableMediaPlayer", "Battery", "NetworkShare",
+    };
+    for (const char *family : families) {
+        const QByteArray name = QByteArray("Corvane::Ifaces::") + family;
+        const QByteArray id = QByteArray("org.nembra.Corvane.Ifaces.") + family
+                + (qstrcmp(family, "Battery") == 0 ? "/0.3" : "/0.1");
+        const bool answers = contracts.contains(QLatin1String(family));
+        QVERIFY2(bool(object->qt_metacast(name)) == answers, name.constData());
+        QVERIFY2(bool(object->qt_metacast(id)) == answers, id.constData());
+    }
 }
 
 CORVANE_TEST(tst_AllTypes)
