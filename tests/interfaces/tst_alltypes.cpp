@@ -124,9 +124,9 @@ void tst_AllTypes::fakeCastAnswers()
     // Each object answers its contract and the contracts it builds on, by class name and by
     // interface id, and no other family's.
     static const char *const families[] = {
-        "GenericInterface", "Processor",     "Block",       "StorageAccess",
-        "StorageDrive",     "OpticalDrive",  "StorageVolume", "OpticalDisc",
-        "Camera",           "PortableMediaPlayer", "Battery", "NetworkShare",
+        "GenericInterface", "Processor", "Block", "StorageAccess", "StorageDrive",
+        "OpticalDrive", "StorageVolume", "OpticalDisc", "Camera", "PortableMediaPlayer",
+        "Battery", "NetworkShare",
     };
     for (const char *family : families) {
         const QByteArray name = QByteArray("Corvane::Ifaces::") + family;
