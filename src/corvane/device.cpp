@@ -4,13 +4,13 @@
 #include "devicemanager_p.h"
 #include "deviceinterface_p.h"
 #include "genericinterface.h"
-#include "interfaces/camera.h"
-#include "interfaces/networkshare.h"
-#include "interfaces/portablemediaplayer.h"
-#include "interfaces/processor.h"
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
+#include <corvane/interfaces/camera.h>
+#include <corvane/interfaces/networkshare.h>
+#include <corvane/interfaces/portablemediaplayer.h>
+#include <corvane/interfaces/processor.h>
 
 namespace Corvane {
 
