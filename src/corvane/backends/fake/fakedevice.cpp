@@ -1,7 +1,11 @@
 #include "fakedevice.h"
 #include "fakedevice_p.h"
 
+#include "fakecamera.h"
 #include "fakegenericinterface.h"
+#include "fakenetworkshare.h"
+#include "fakeportablemediaplayer.h"
+#include "fakeprocessor.h"
 
 #include <corvane/genericinterface.h>
 
@@ -107,6 +111,14 @@ QObject *FakeDevice::makeInterface(const Type &type)
     switch (type) {
     case Type::GenericInterface:
         return new FakeGenericInterface(this);
+    case Type::Processor:
+        return new FakeProcessor(this);
+    case Type::Camera:
+        return new FakeCamera(this);
+    case Type::PortableMediaPlayer:
+        return new FakePortableMediaPlayer(this);
+    case Type::NetworkShare:
+        return new FakeNetworkShare(this);
     default:
         break;
     }
