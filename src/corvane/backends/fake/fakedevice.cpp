@@ -100,7 +100,10 @@ QStringList FakeDevice::emblems() const
 
 bool FakeDevice::hasInterface(const Type &type) const
 {
-    return d->interfaceNames.contains(Corvane::DeviceInterface::typeToString(type));
+    // A value without a name (11, 13, ...) is never offered, even when the list has an empty
+    // item: a null name would otherwise compare equal to it.
+    const QString name = Corvane::DeviceInterface::typeToString(type);
+    return !name.isNull() && d->interfaceNames.contains(name);
 }
 
 QObject *FakeDevice::makeInterface(const Type &type)
