@@ -4,6 +4,8 @@
 #include "devicemanager_p.h"
 #include "deviceinterface_p.h"
 #include "genericinterface.h"
+#include "interfaces/battery.h"
+#include "interfaces/storageaccess.h"
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
@@ -109,6 +111,10 @@ DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject
     } facades[] = {
         {DeviceInterface::GenericInterface, "org.nembra.Corvane.Ifaces.GenericInterface/0.1",
          &DevicePrivate::makeFacade<GenericInterface>},
+        {DeviceInterface::Battery, "org.nembra.Corvane.Ifaces.Battery/0.3",
+         &DevicePrivate::makeFacade<Battery>},
+        {DeviceInterface::StorageAccess, "org.nembra.Corvane.Ifaces.StorageAccess/0.1",
+         &DevicePrivate::makeFacade<StorageAccess>},
     };
 
     if (!backendObject)

@@ -1,7 +1,9 @@
 #include "fakedevice.h"
 #include "fakedevice_p.h"
 
+#include "fakebattery.h"
 #include "fakegenericinterface.h"
+#include "fakestorageaccess.h"
 
 #include <corvane/genericinterface.h>
 
@@ -107,6 +109,10 @@ QObject *FakeDevice::makeInterface(const Type &type)
     switch (type) {
     case Type::GenericInterface:
         return new FakeGenericInterface(this);
+    case Type::Battery:
+        return new FakeBattery(this);
+    case Type::StorageAccess:
+        return new FakeStorageAccess(this);
     default:
         break;
     }
