@@ -38,6 +38,12 @@ FakeBattery *fakeBatteryOf(const QString &udi)
     return device ? device->findChild<FakeBattery *>() : nullptr;
 }
 
+QMetaProperty metaProperty(const QObject *object, const char *name)
+{
+    const QMetaObject *metaObject = object->metaObject();
+    return metaObject->property(metaObject->indexOfProperty(name));
+}
+
 QStringList propertyNames(const QMetaObject &metaObject)
 {
     QStringList names;
@@ -82,70 +88,55 @@ void tst_Battery::getters_data()
     QTest::addColumn<bool>("removeBackend");
     QTest::addColumn<QVariantMap>("expected");
 
-    QTest::newRow("every key") << fakeUdi("battery_full") << false
-                               << QVariantMap{
-                                          {"present", true},
-                                          {"type", QVariant::fromValue(Battery::PrimaryBattery)},
-                                          {"chargePercent", 50},
-                                          {"capacity", 87},
-                                          {"rechargeable", true},
-                                          {"powerSupply", true},
-                                          {"chargeState", QVariant::fromValue(Battery::Discharging)},
-                                          {"timeToEmpty", qlonglong(5400)},
-                                          {"timeToFull", qlonglong(3600)},
-                                          {"energy", 40.5},
-                                          {"energyFull", 81.0},
-                                          {"energyFullDesign", 93.25},
-                                          {"energyRate", 12.5},
-                                          {"voltage", 11.1},
-                                          {"temperature", 31.5},
-                                          {"technology", QVariant::fromValue(Battery::LithiumPolymer)},
-                                          {"serial", QStringLiteral("BAT-0042")},
-                                          {"remainingTime", qlonglong(4800)},
-                                  };
+    const QVariantMap everyKey{
+        {"present", true},
+        {"type", QVariant::fromValue(Battery::PrimaryBattery)},
+        {"chargePercent", 50},
+        {"capacity", 87},
+        {"rechargeable", true},
+        {"powerSupply", true},
+        {"chargeState", QVariant::fromValue(Battery::Discharging)},
+        {"timeToEmpty", qlonglong(5400)},
+        {"timeToFull", qlonglong(3600)},
+        {"energy", 40.5},
+        {"energyFull", 81.0},
+        {"energyFullDesign", 93.25},
+        {"energyRate", 12.5},
+        {"voltage", 11.1},
+        {"temperature", 31.5},
+        {"technology", QVariant::fromValue(Battery::LithiumPolymer)},
+        {"serial", QStringLiteral("BAT-0042")},
+        {"remainingTime", qlonglong(4800)},
+    };
     // The fake reads absent keys as zeros: these are not the facade's defaults.
-    QTest::newRow("no keys") << fakeUdi("battery_bare") << false
-                             << QVariantMap{
-                                        {"present", false},
-                                        {"type", QVariant::fromValue(Battery::UnknownBattery)},
-                                        {"chargePercent", 0},
-                                        {"capacity", 0},
-                                        {"rechargeable", false},
-                                        {"powerSupply", false},
-                                        {"chargeState", QVariant::fromValue(Battery::NoCharge)},
-                                        {"timeToEmpty", qlonglong(0)},
-                                        {"timeToFull", qlonglong(0)},
-                                        {"energy", 0.0},
-                                        {"energyFull", 0.0},
-                                        {"energyFullDesign", 0.0},
-                                        {"energyRate", 0.0},
-                                        {"voltage", 0.0},
-                                        {"temperature", 0.0},
-                                        {"technology", QVariant::fromValue(Battery::UnknownTechnology)},
-                                        {"serial", QString()},
-                                        {"remainingTime", qlonglong(0)},
-                                };
-    QTest::newRow("backend gone") << fakeUdi("battery_full") << true
-                                  << QVariantMap{
-                                             {"present", false},
-                                             {"type", QVariant::fromValue(Battery::UnknownBattery)},
-                                             {"chargePercent", 0},
-                                             {"capacity", 100},
-                                             {"rechargeable", false},
-                                             {"powerSupply", true},
-                                             {"chargeState", QVariant::fromValue(Battery::NoCharge)},
-                                             {"timeToEmpty", qlonglong(0)},
-                                             {"timeToFull", qlonglong(0)},
-                                             {"energy", 0.0},
-                                             {"energyFull", 0.0},
-                                             {"energyFullDesign", 0.0},
-                                             {"energyRate", 0.0},
-                                             {"voltage", 0.0},
-                                             {"temperature", 0.0},
-                                             {"technology", QVariant::fromValue(Battery::UnknownTechnology)},
-                                             {"serial", QString()},
-                                             {"remainingTime", qlonglong(-1)},
-                                     };
+    const QVariantMap noKeys{
+        {"present", false},
+        {"type", QVariant::fromValue(Battery::UnknownBattery)},
+        {"chargePercent", 0},
+        {"capacity", 0},
+        {"rechargeable", false},
+        {"powerSupply", false},
+        {"chargeState", QVariant::fromValue(Battery::NoCharge)},
+        {"timeToEmpty", qlonglong(0)},
+        {"timeToFull", qlonglong(0)},
+        {"energy", 0.0},
+        {"energyFull", 0.0},
+        {"energyFullDesign", 0.0},
+        {"energyRate", 0.0},
+        {"voltage", 0.0},
+        {"temperature", 0.0},
+        {"technology", QVariant::fromValue(Battery::UnknownTechnology)},
+        {"serial", QString()},
+        {"remainingTime", qlonglong(0)},
+    };
+    QVariantMap backendGone = noKeys;
+    backendGone.insert(QStringLiteral("capacity"), 100);
+    backendGone.insert(QStringLiteral("powerSupply"), true);
+    backendGone.insert(QStringLiteral("remainingTime"), qlonglong(-1));
+
+    QTest::newRow("every key") << fakeUdi("battery_full") << false << everyKey;
+    QTest::newRow("no keys") << fakeUdi("battery_bare") << false << noKeys;
+    QTest::newRow("backend gone") << fakeUdi("battery_full") << true << backendGone;
 }
 
 // Reads every property through the meta-object, as predicates do; each READ accessor is the
@@ -172,13 +163,15 @@ void tst_Battery::getters()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QVariant value = battery->property(it.key().toLatin1().constData());
         QVERIFY2(value.metaType() == it.value().metaType(), qPrintable(it.key()));
-        QVERIFY2(value == it.value(), qPrintable(it.key() + QLatin1String(": ") + value.toString()));
+        QVERIFY2(value == it.value(),
+                 qPrintable(it.key() + QLatin1String(": ") + value.toString()));
     }
 
     // The getters themselves, for the three defaults that differ from the fake's zeros.
     QCOMPARE(battery->capacity(), expected.value(QStringLiteral("capacity")).toInt());
     QCOMPARE(battery->isPowerSupply(), expected.value(QStringLiteral("powerSupply")).toBool());
-    QCOMPARE(battery->remainingTime(), expected.value(QStringLiteral("remainingTime")).toLongLong());
+    QCOMPARE(battery->remainingTime(),
+             expected.value(QStringLiteral("remainingTime")).toLongLong());
 }
 
 void tst_Battery::enumPropertiesHaveKeys()
@@ -196,10 +189,9 @@ void tst_Battery::enumPropertiesHaveKeys()
         {"chargeState", "Corvane::Battery::ChargeState", "Discharging"},
         {"technology", "Corvane::Battery::Technology", "LithiumPolymer"},
     };
-    const QMetaObject *metaObject = battery->metaObject();
-    QCOMPARE(metaObject->className(), "Corvane::Battery");
+    QCOMPARE(battery->metaObject()->className(), "Corvane::Battery");
     for (const auto &entry : cases) {
-        const QMetaProperty property = metaObject->property(metaObject->indexOfProperty(entry.property));
+        const QMetaProperty property = metaProperty(battery, entry.property);
         QVERIFY(property.isEnumType());
         const QVariant value = property.read(battery);
         QCOMPARE(value.metaType().name(), entry.typeName);
@@ -410,12 +402,12 @@ void tst_Battery::notifySignalsShowNewValues()
     Device device(udi);
     Battery *battery = device.as<Battery>();
     QVERIFY(battery);
-    const QMetaObject *metaObject = battery->metaObject();
-    const QMetaProperty percent = metaObject->property(metaObject->indexOfProperty("chargePercent"));
-    const QMetaProperty state = metaObject->property(metaObject->indexOfProperty("chargeState"));
-    QCOMPARE(state.notifySignal().methodSignature(), QByteArray("chargeStateChanged(int,QString)"));
+    const QMetaProperty percent = metaProperty(battery, "chargePercent");
+    const QMetaProperty state = metaProperty(battery, "chargeState");
+    QCOMPARE(state.notifySignal().methodSignature(),
+             QByteArray("chargeStateChanged(int,QString)"));
     for (const char *constant : {"type", "rechargeable", "technology", "serial"}) {
-        const QMetaProperty property = metaObject->property(metaObject->indexOfProperty(constant));
+        const QMetaProperty property = metaProperty(battery, constant);
         QVERIFY2(property.isConstant() && !property.hasNotifySignal(), constant);
     }
 

@@ -107,11 +107,12 @@ void tst_StorageAccess::getters_data()
                                             {"filePath", QString()},
                                             {"ignored", false},
                                             {"encrypted", false}};
-    QTest::newRow("ignored and encrypted") << fakeUdi("volume_vault") << false
-                                           << QVariantMap{{"accessible", false},
-                                                          {"filePath", QStringLiteral("/media/vault")},
-                                                          {"ignored", true},
-                                                          {"encrypted", true}};
+    QTest::newRow("ignored and encrypted")
+            << fakeUdi("volume_vault") << false
+            << QVariantMap{{"accessible", false},
+                           {"filePath", QStringLiteral("/media/vault")},
+                           {"ignored", true},
+                           {"encrypted", true}};
     QTest::newRow("backend gone") << fakeUdi("volume_mounted") << true
                                   << QVariantMap{{"accessible", false},
                                                  {"filePath", QString()},
@@ -143,7 +144,8 @@ void tst_StorageAccess::getters()
     QCOMPARE(names, expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QVariant value = access->property(it.key().toLatin1().constData());
-        QVERIFY2(value == it.value(), qPrintable(it.key() + QLatin1String(": ") + value.toString()));
+        QVERIFY2(value == it.value(),
+                 qPrintable(it.key() + QLatin1String(": ") + value.toString()));
     }
     QVERIFY(!access->canCheck());
     QVERIFY(!access->canRepair());

@@ -76,7 +76,8 @@ bool FakeBattery::isPresent() const
 
 Corvane::Battery::BatteryType FakeBattery::type() const
 {
-    return readName(QStringLiteral("batteryType"), batteryTypeNames, Corvane::Battery::UnknownBattery);
+    return readName(QStringLiteral("batteryType"), batteryTypeNames,
+                    Corvane::Battery::UnknownBattery);
 }
 
 int FakeBattery::chargePercent() const
