@@ -4,11 +4,11 @@
 #include "devicemanager_p.h"
 #include "deviceinterface_p.h"
 #include "genericinterface.h"
-#include "interfaces/battery.h"
-#include "interfaces/storageaccess.h"
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
+#include <corvane/interfaces/battery.h>
+#include <corvane/interfaces/storageaccess.h>
 
 namespace Corvane {
 
