@@ -7,10 +7,12 @@
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
+#include <corvane/interfaces/battery.h>
 #include <corvane/interfaces/camera.h>
 #include <corvane/interfaces/networkshare.h>
 #include <corvane/interfaces/portablemediaplayer.h>
 #include <corvane/interfaces/processor.h>
+#include <corvane/interfaces/storageaccess.h>
 
 namespace Corvane {
 
@@ -121,6 +123,10 @@ DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject
          &DevicePrivate::makeFacade<PortableMediaPlayer>},
         {DeviceInterface::NetworkShare, "org.nembra.Corvane.Ifaces.NetworkShare/0.1",
          &DevicePrivate::makeFacade<NetworkShare>},
+        {DeviceInterface::Battery, "org.nembra.Corvane.Ifaces.Battery/0.3",
+         &DevicePrivate::makeFacade<Battery>},
+        {DeviceInterface::StorageAccess, "org.nembra.Corvane.Ifaces.StorageAccess/0.1",
+         &DevicePrivate::makeFacade<StorageAccess>},
     };
 
     if (!backendObject)

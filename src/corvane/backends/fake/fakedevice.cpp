@@ -1,11 +1,13 @@
 #include "fakedevice.h"
 #include "fakedevice_p.h"
 
+#include "fakebattery.h"
 #include "fakecamera.h"
 #include "fakegenericinterface.h"
 #include "fakenetworkshare.h"
 #include "fakeportablemediaplayer.h"
 #include "fakeprocessor.h"
+#include "fakestorageaccess.h"
 
 #include <corvane/genericinterface.h>
 
@@ -122,6 +124,10 @@ QObject *FakeDevice::makeInterface(const Type &type)
         return new FakePortableMediaPlayer(this);
     case Type::NetworkShare:
         return new FakeNetworkShare(this);
+    case Type::Battery:
+        return new FakeBattery(this);
+    case Type::StorageAccess:
+        return new FakeStorageAccess(this);
     default:
         break;
     }
