@@ -74,7 +74,7 @@ read -r -a libs <<<"$(pkg-config --libs "$pc_name")"
 # alone: a public header that includes an internal one breaks every application.
 (cd "$includedir" && find . -type f | sed 's|^\./||' | sort | sed 's|.*|#include <&>|') \
     >"$work/all-headers.cpp"
-"$cxx" -std=c++17 -fPIC -fsyntax-only "${cflags[@]}" "$work/all-headers.cpp" >"$log" 2>&1 ||
+"$cxx" -std=c++17 -fsyntax-only "${cflags[@]}" "$work/all-headers.cpp" >"$log" 2>&1 ||
     fail "the installed headers do not compile with the installed include path alone" \
          "A public header may include only Qt headers and other public headers."
 
@@ -117,7 +117,7 @@ diff -u "$here/consumer.expected" "$work/consumer.out" >"$log" ||
          "$work/consumer.out to tests/packaging/consumer.expected."
 
 step "building and running pkgconfig-consumer.cpp with pkg-config $pc_name"
-"$cxx" -std=c++17 -fPIC -o "$work/pkgconfig-consumer" "$here/pkgconfig-consumer.cpp" \
+"$cxx" -std=c++17 -o "$work/pkgconfig-consumer" "$here/pkgconfig-consumer.cpp" \
     "${cflags[@]}" "${libs[@]}" >"$log" 2>&1 ||
     fail "pkgconfig-consumer.cpp does not build with the flags of $pc_name.pc" \
          "cflags: ${cflags[*]}" "libs: ${libs[*]}"
