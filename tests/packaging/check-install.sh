@@ -56,11 +56,11 @@ step "checking the installed headers"
     fail "$includedir lacks corvane/corvane_export.h or Corvane/Device" \
          "Public headers are installed by corvane_public_headers() in src/CMakeLists.txt."
 internal=$(cd "$includedir" && find . -name '*_p.h' -o -path '*/ifaces/*' -o -path '*/backends/*')
-[ -z "$internal" ] || fail "internal headers are installed:" $internal \
+[ -z "$internal" ] || fail "internal headers are installed:" "$internal" \
     "Only headers listed in corvane_public_headers() may be installed."
 # Installed files must not point back into the source or build tree.
 leaks=$(grep -rlF -e "$source/src" -e "$build" "$prefix" --include='*.cmake' --include='*.pc' --include='*.h')
-[ -z "$leaks" ] || fail "installed files refer to the source or build tree:" $leaks \
+[ -z "$leaks" ] || fail "installed files refer to the source or build tree:" "$leaks" \
     "Wrap such paths in \$<BUILD_INTERFACE:...> and give an \$<INSTALL_INTERFACE:...>."
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
