@@ -1,0 +1,208 @@
+#include "operations.h"
+
+#include "backends/fake/fakedevice.h"
+#include "backends/fake/fakemanager.h"
+#include "devicemanager_p.h"
+
+#include <corvane/device.h>
+#include <corvane/devicenotifier.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtXml/QDomDocument>
+
+using Corvane::Device;
+using Corvane::DeviceInterface;
+using Corvane::DeviceManagerPrivate;
+using Corvane::Backends::Fake::FakeDevice;
+using Corvane::Backends::Fake::FakeManager;
+using Harness::Sample;
+using Harness::keep;
+using Harness::timed;
+
+namespace Operations {
+
+namespace {
+
+// Drops the thread's manager and builds a new one over the machine file, so that the next
+// device operation is the first in this thread. Untimed.
+FakeManager *freshManager()
+{
+    DeviceManagerPrivate::resetThreadManager();
+    // Parts released by facades are deleted later; run those deletions now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Corvane::DeviceNotifier::instance();
+    return qobject_cast<FakeManager *>(DeviceManagerPrivate::self()->backends().value(0));
+}
+
+bool listHas(const QString &list, QLatin1String name)
+{
+    for (QStringView item : QStringView(list).split(u','))
+        if (item == name)
+            return true;
+    return false;
+}
+
+bool offers(const FakeDevice *device, QLatin1String type)
+{
+    return listHas(device->property(QStringLiteral("interfaces")).toString(), type);
+}
+
+class Runner
+{
+public:
+    Runner(const QString &file, const MachineGenerator::Summary &summary,
+           const Harness::Options &options, const Reporter &report)
+        : m_file(file), m_summary(summary), m_options(options), m_report(report)
+    {
+    }
+
+    double measure(const std::function<Sample()> &sample)
+    {
+        return Harness::bestPerOperation(sample, m_options);
+    }
+
+    void report(const QString &name, double ns, double baselineNs, bool perDevice = true)
+    {
+        m_report({name, ns, baselineNs, perDevice});
+    }
+
+    void load();
+    void allDevices();
+    void listFromType();
+    void deviceFromUdi();
+
+private:
+    QString m_file;
+    MachineGenerator::Summary m_summary;
+    Harness::Options m_options;
+    Reporter m_report;
+};
+
+void Runner::load()
+{
+    const double ns = measure([this] {
+        FakeManager *manager = nullptr;
+        const Sample sample = timed([&] { manager = new FakeManager(nullptr, m_file); });
+        keep(manager);
+        delete manager;
+        return sample;
+    });
+    // The floor: reading the file into a DOM tree, as the manager does, and nothing else.
+    const double baseline = measure([this] {
+        return timed([&] {
+            QFile file(m_file);
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            QDomDocument document;
+            keep(document.setContent(&file));
+        });
+    });
+    report(QStringLiteral("load machine (FakeManager)"), ns, baseline);
+}
+
+void Runner::allDevices()
+{
+    FakeManager *manager = freshManager();
+    const double ns = measure([] {
+        QList<Device> devices;
+        const Sample sample = timed([&] { devices = Device::allDevices(); });
+        keep(devices);
+        return sample;
+    });
+    const double baseline = measure([manager] {
+        QList<FakeDevice *> devices;
+        const Sample sample = timed([&] {
+            const QStringList udis = manager->allUdis();
+            devices.reserve(udis.size());
+            for (const QString &udi : udis)
+                devices.append(manager->lookupDevice(udi));
+        });
+        keep(devices);
+        return sample;
+    });
+    report(QStringLiteral("allDevices()"), ns, baseline);
+}
+
+void Runner::listFromType()
+{
+    FakeManager *manager = freshManager();
+    const double ns = measure([] {
+        QList<Device> devices;
+        const Sample sample = timed(
+                [&] { devices = Device::listFromType(DeviceInterface::StorageVolume); });
+        keep(devices);
+        return sample;
+    });
+    const double baseline = measure([manager] {
+        QList<FakeDevice *> devices;
+        const Sample sample = timed([&] {
+            const QStringList udis = manager->allUdis();
+            for (const QString &udi : udis) {
+                FakeDevice *device = manager->lookupDevice(udi);
+                if (offers(device, QLatin1String("StorageVolume")))
+                    devices.append(device);
+            }
+        });
+        keep(devices);
+        return sample;
+    });
+    report(QStringLiteral("listFromType(StorageVolume)"), ns, baseline);
+}
+
+void Runner::deviceFromUdi()
+{
+    FakeManager *manager = freshManager();
+    const QString udi = MachineGenerator::udiPrefix() + QStringLiteral("/computer");
+    const Device held(udi);
+    constexpr int calls = 10000;
+    const double ns = measure([&] {
+        return timed(
+                [&] {
+                    for (int i = 0; i < calls; ++i)
+                        keep(Device(udi));
+                },
+                calls);
+    });
+    const double baseline = measure([&] {
+        return timed(
+                [&] {
+                    for (int i = 0; i < calls; ++i)
+                        keep(manager->lookupDevice(udi));
+                },
+                calls);
+    });
+    report(QStringLiteral("Device(udi), cached"), ns, baseline, false);
+}
+
+} // namespace
+
+void runAll(const QString &machineFile, const MachineGenerator::Summary &summary,
+            const Harness::Options &options, const Reporter &report)
+{
+    qputenv("CORVANE_FAKEHW", QFile::encodeName(machineFile));
+    Runner runner(machineFile, summary, options, report);
+    runner.load();
+    runner.allDevices();
+    runner.listFromType();
+    runner.deviceFromUdi();
+    DeviceManagerPrivate::resetThreadManager();
+}
+
+MemoryFigures measureMemory(const QString &machineFile)
+{
+    qputenv("CORVANE_FAKEHW", QFile::encodeName(machineFile));
+    MemoryFigures figures;
+    const Harness::MemoryUse before = Harness::memoryUse();
+    Corvane::DeviceNotifier::instance();
+    const Harness::MemoryUse loaded = Harness::memoryUse();
+    const QList<Device> devices = Device::allDevices();
+    const Harness::MemoryUse withHandles = Harness::memoryUse();
+    keep(devices);
+    figures.peakBytes = loaded.peakResidentBytes - before.residentBytes;
+    figures.loadedHeapBytes = loaded.heapBytes - before.heapBytes;
+    figures.handlesHeapBytes = withHandles.heapBytes - before.heapBytes;
+    return figures;
+}
+
+} // namespace Operations
