@@ -170,6 +170,9 @@ void tst_Parser::parse_data()
     QTest::newRow("single equals sign")
         << "Battery.x = 1" << "False"
         << QStringList{unrecognized("=", "Battery.x = 1"), syntaxError};
+    QTest::newRow("text is never a format")
+        << "IS Battery%s%n" << "False"
+        << QStringList{unrecognized("%", "IS Battery%s%n"), syntaxError};
     QTest::newRow("beyond Latin-1") << QStringLiteral("IS Battery\u20ac") << "is Battery"
                                     << QStringList{unrecognized("?", "IS Battery?")};
 }
