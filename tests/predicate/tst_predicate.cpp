@@ -41,6 +41,8 @@ private Q_SLOTS:
     void assignment();
     void matches_data();
     void matches();
+    void matchesFacadeProperties_data();
+    void matchesFacadeProperties();
     void operandsEvaluatedOnlyWhenNeeded();
 };
 
@@ -266,8 +268,9 @@ void tst_Predicate::matches_data()
         << QStringList();
     QTest::newRow("property check within AND") << (unnamed & battery)
                                                << QStringList{"d_battery"};
-    QTest::newRow("property check needs the facade")
-        << Predicate(DeviceInterface::Camera, "objectName", QString()) << QStringList();
+    QTest::newRow("property of a facade only some devices have")
+        << Predicate(DeviceInterface::Camera, "objectName", QString())
+        << QStringList{"a_camera", "b_volume_camera"};
     QTest::newRow("interface check needs no facade") << (generic & camera)
                                                      << QStringList{"a_camera", "b_volume_camera"};
 }
@@ -276,6 +279,82 @@ void tst_Predicate::matches()
 {
     QFETCH(Predicate, predicate);
     QFETCH(QStringList, matching);
+
+    QStringList result;
+    for (const Device &device : Device::allDevices()) {
+        if (predicate.matches(device))
+            result.append(device.udi().section(QLatin1Char('/'), -1));
+    }
+    QCOMPARE(result, matching);
+}
+
+void tst_Predicate::matchesFacadeProperties_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("matching");
+
+    const QStringList none;
+    const QStringList sse{"cpu_sse"};
+
+    // Enumerations: by key or by the key's integer.
+    QTest::newRow("enumeration key") << "Battery.type == 'PrimaryBattery'"
+                                     << QStringList{"battery_main"};
+    QTest::newRow("enumeration integer") << "Battery.type == 4" << QStringList{"battery_mouse"};
+    QTest::newRow("default enumerator")
+        << "Battery.chargeState == 'NoCharge'" << none;
+    QTest::newRow("unknown key") << "Battery.type == 'NoSuchType'" << none;
+    QTest::newRow("key of another enumeration") << "Battery.type == 'Charging'" << none;
+    QTest::newRow("integer without a key") << "Battery.type == 99" << none;
+    QTest::newRow("keys are case-sensitive") << "Battery.chargeState == 'fullycharged'" << none;
+
+    // Flags: several keys combine; a mask tests single bits.
+    QTest::newRow("flags by keys") << "Processor.instructionSets == 'IntelSse|IntelSse2'" << sse;
+    QTest::newRow("flags by integer") << "Processor.instructionSets == 6" << sse;
+    QTest::newRow("flags need every bit") << "Processor.instructionSets == 'IntelSse'" << none;
+    QTest::newRow("mask by integer") << "Processor.instructionSets  & 4" << sse;
+    QTest::newRow("mask by key") << "Processor.instructionSets & 'IntelSse2'" << sse;
+    QTest::newRow("mask by several keys") << "Processor.instructionSets & 'IntelMmx|IntelSse'"
+                                          << sse;
+    QTest::newRow("mask with no common bit") << "Processor.instructionSets & 'IntelMmx'" << none;
+    QTest::newRow("mask with an unknown key") << "Processor.instructionSets & 'NoSuchSet'" << none;
+    QTest::newRow("mask of zero") << "Processor.instructionSets & 0" << none;
+    QTest::newRow("mask of a plain integer property") << "Battery.chargePercent & 2"
+                                                      << QStringList{"battery_main"};
+    QTest::newRow("mask with a text value") << "Battery.chargePercent & 'x'" << none;
+
+    // Plain values are compared as they are.
+    QTest::newRow("integer property") << "Battery.chargePercent == 50"
+                                      << QStringList{"battery_main"};
+    QTest::newRow("default value only where the interface is") << "Battery.chargePercent == 0"
+                                                               << QStringList{"battery_mouse"};
+    // QVariant equality converts between text and numbers.
+    QTest::newRow("integer property and numeric text") << "Battery.chargePercent == '50'"
+                                                       << QStringList{"battery_main"};
+    QTest::newRow("list contains the value") << "Camera.supportedProtocols == 'usb'"
+                                             << QStringList{"camera_usb"};
+    QTest::newRow("list lacks the value") << "Camera.supportedProtocols == 'ptp'" << none;
+    QTest::newRow("whole list") << "Camera.supportedProtocols == {'usb'}"
+                                << QStringList{"camera_usb"};
+
+    // Invalid operands inside valid nodes.
+    QTest::newRow("invalid operand of OR") << "[IS Toaster OR Battery.type == 'MouseBattery']"
+                                           << QStringList{"battery_mouse"};
+    QTest::newRow("invalid operand of AND") << "[Battery.type == 'MouseBattery' AND IS Toaster]"
+                                            << none;
+    QTest::newRow("checks of two interfaces")
+        << "[Processor.instructionSets & 'IntelSse' OR Battery.chargeState == 'Charging']"
+        << QStringList{"battery_main", "cpu_sse"};
+}
+
+void tst_Predicate::matchesFacadeProperties()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, matching);
+
+    useMachine(QStringLiteral("matching-properties.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    const Predicate predicate = Predicate::fromString(text);
+    QVERIFY(predicate.isValid());
 
     QStringList result;
     for (const Device &device : Device::allDevices()) {
