@@ -14,7 +14,9 @@
 
 namespace Corvane {
 
-class Predicate::Private
+// Predicate is exported, and a nested class takes over its visibility; the record stays
+// internal.
+class Q_DECL_HIDDEN Predicate::Private
 {
 public:
     Private() = default;
