@@ -6,6 +6,7 @@
 
 #include <corvane/device.h>
 #include <corvane/devicenotifier.h>
+#include <corvane/predicate/predicate.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -14,6 +15,7 @@
 using Corvane::Device;
 using Corvane::DeviceInterface;
 using Corvane::DeviceManagerPrivate;
+using Corvane::Predicate;
 using Corvane::Backends::Fake::FakeDevice;
 using Corvane::Backends::Fake::FakeManager;
 using Harness::Sample;
@@ -48,6 +50,25 @@ bool offers(const FakeDevice *device, QLatin1String type)
     return listHas(device->property(QStringLiteral("interfaces")).toString(), type);
 }
 
+const QString volumeQuery =
+        QStringLiteral("[StorageVolume.usage == 'FileSystem' AND IS StorageAccess]");
+
+// What the volume query selects, done by hand on the property maps.
+QList<FakeDevice *> mountableVolumesByHand(FakeManager *manager)
+{
+    QList<FakeDevice *> devices;
+    const QStringList udis = manager->allUdis();
+    for (const QString &udi : udis) {
+        FakeDevice *device = manager->lookupDevice(udi);
+        const QString interfaces = device->property(QStringLiteral("interfaces")).toString();
+        if (listHas(interfaces, QLatin1String("StorageVolume"))
+            && listHas(interfaces, QLatin1String("StorageAccess"))
+            && device->property(QStringLiteral("usage")).toString() == QLatin1String("filesystem"))
+            devices.append(device);
+    }
+    return devices;
+}
+
 class Runner
 {
 public:
@@ -71,6 +92,8 @@ public:
     void allDevices();
     void listFromType();
     void deviceFromUdi();
+    void queries();
+    void parse();
 
 private:
     QString m_file;
@@ -175,6 +198,63 @@ void Runner::deviceFromUdi()
     report(QStringLiteral("Device(udi), cached"), ns, baseline, false);
 }
 
+void Runner::queries()
+{
+    FakeManager *manager = freshManager();
+    const double baseline = measure([manager] {
+        QList<FakeDevice *> devices;
+        const Sample sample = timed([&] { devices = mountableVolumesByHand(manager); });
+        keep(devices);
+        return sample;
+    });
+
+    // Cold: the first query of a thread, which creates the handles and facades it inspects.
+    const double cold = measure([] {
+        freshManager();
+        QList<Device> devices;
+        const Sample sample = timed([&] { devices = Device::listFromQuery(volumeQuery); });
+        keep(devices);
+        return sample;
+    });
+    report(QStringLiteral("listFromQuery, cold"), cold, baseline);
+
+    // Warm: the same query again, over the handles and facades the first one left cached.
+    freshManager();
+    keep(Device::listFromQuery(volumeQuery));
+    const double warm = measure([] {
+        QList<Device> devices;
+        const Sample sample = timed([&] { devices = Device::listFromQuery(volumeQuery); });
+        keep(devices);
+        return sample;
+    });
+    report(QStringLiteral("listFromQuery, warm"), warm, baseline);
+}
+
+void Runner::parse()
+{
+    constexpr int calls = 1000;
+    const double ns = measure([] {
+        return timed(
+                [] {
+                    for (int i = 0; i < calls; ++i)
+                        keep(Predicate::fromString(volumeQuery));
+                },
+                calls);
+    });
+    // The same predicate built in code.
+    const double baseline = measure([] {
+        return timed(
+                [] {
+                    for (int i = 0; i < calls; ++i)
+                        keep(Predicate(DeviceInterface::StorageVolume, QStringLiteral("usage"),
+                                       QStringLiteral("FileSystem"))
+                             & Predicate(DeviceInterface::StorageAccess));
+                },
+                calls);
+    });
+    report(QStringLiteral("Predicate::fromString"), ns, baseline, false);
+}
+
 } // namespace
 
 void runAll(const QString &machineFile, const MachineGenerator::Summary &summary,
@@ -186,6 +266,8 @@ void runAll(const QString &machineFile, const MachineGenerator::Summary &summary
     runner.allDevices();
     runner.listFromType();
     runner.deviceFromUdi();
+    runner.queries();
+    runner.parse();
     DeviceManagerPrivate::resetThreadManager();
 }
 
