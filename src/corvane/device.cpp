@@ -4,6 +4,11 @@
 #include "devicemanager_p.h"
 #include "deviceinterface_p.h"
 #include "genericinterface.h"
+#include "interfaces/block.h"
+#include "interfaces/opticaldisc.h"
+#include "interfaces/opticaldrive.h"
+#include "interfaces/storagedrive.h"
+#include "interfaces/storagevolume.h"
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
@@ -109,6 +114,16 @@ DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject
     } facades[] = {
         {DeviceInterface::GenericInterface, "org.nembra.Corvane.Ifaces.GenericInterface/0.1",
          &DevicePrivate::makeFacade<GenericInterface>},
+        {DeviceInterface::Block, "org.nembra.Corvane.Ifaces.Block/0.1",
+         &DevicePrivate::makeFacade<Block>},
+        {DeviceInterface::StorageDrive, "org.nembra.Corvane.Ifaces.StorageDrive/0.1",
+         &DevicePrivate::makeFacade<StorageDrive>},
+        {DeviceInterface::OpticalDrive, "org.nembra.Corvane.Ifaces.OpticalDrive/0.1",
+         &DevicePrivate::makeFacade<OpticalDrive>},
+        {DeviceInterface::StorageVolume, "org.nembra.Corvane.Ifaces.StorageVolume/0.1",
+         &DevicePrivate::makeFacade<StorageVolume>},
+        {DeviceInterface::OpticalDisc, "org.nembra.Corvane.Ifaces.OpticalDisc/0.1",
+         &DevicePrivate::makeFacade<OpticalDisc>},
     };
 
     if (!backendObject)

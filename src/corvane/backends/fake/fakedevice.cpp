@@ -1,7 +1,12 @@
 #include "fakedevice.h"
 #include "fakedevice_p.h"
 
+#include "fakeblock.h"
+#include "fakecdrom.h"
 #include "fakegenericinterface.h"
+#include "fakeopticaldisc.h"
+#include "fakestorage.h"
+#include "fakevolume.h"
 
 #include <corvane/genericinterface.h>
 
@@ -107,6 +112,16 @@ QObject *FakeDevice::makeInterface(const Type &type)
     switch (type) {
     case Type::GenericInterface:
         return new FakeGenericInterface(this);
+    case Type::Block:
+        return new FakeBlock(this);
+    case Type::StorageDrive:
+        return new FakeStorage(this);
+    case Type::OpticalDrive:
+        return new FakeCdrom(this);
+    case Type::StorageVolume:
+        return new FakeVolume(this);
+    case Type::OpticalDisc:
+        return new FakeOpticalDisc(this);
     default:
         break;
     }
