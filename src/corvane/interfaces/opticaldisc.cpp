@@ -5,9 +5,18 @@
 
 namespace Corvane {
 
+namespace {
+
+// The flags type is otherwise known only as QFlags<Corvane::OpticalDisc::ContentType>.
+const int contentTypesId =
+        qRegisterMetaType<OpticalDisc::ContentTypes>("Corvane::OpticalDisc::ContentTypes");
+
+} // namespace
+
 OpticalDisc::OpticalDisc(QObject *backendObject)
     : StorageVolume(*new OpticalDiscPrivate, backendObject)
 {
+    Q_UNUSED(contentTypesId);
 }
 
 OpticalDisc::ContentTypes OpticalDisc::availableContent() const

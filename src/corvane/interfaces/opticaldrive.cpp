@@ -11,12 +11,17 @@ namespace {
 // element type.
 const int speedListTypeId = qRegisterMetaType<QList<int>>("QList<int>");
 
+// The flags type is otherwise known only as QFlags<Corvane::OpticalDrive::MediumType>.
+const int mediumTypesId =
+        qRegisterMetaType<OpticalDrive::MediumTypes>("Corvane::OpticalDrive::MediumTypes");
+
 } // namespace
 
 OpticalDrive::OpticalDrive(QObject *backendObject)
     : StorageDrive(*new OpticalDrivePrivate, backendObject)
 {
     Q_UNUSED(speedListTypeId);
+    Q_UNUSED(mediumTypesId);
     DeviceInterfacePrivate::relaySignals(backendObject, this,
                                          {"ejectPressed(QString)",
                                           "ejectDone(Corvane::ErrorType,QVariant,QString)",
