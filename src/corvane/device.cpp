@@ -4,14 +4,20 @@
 #include "devicemanager_p.h"
 #include "deviceinterface_p.h"
 #include "genericinterface.h"
-#include "interfaces/block.h"
-#include "interfaces/opticaldisc.h"
-#include "interfaces/opticaldrive.h"
-#include "interfaces/storagedrive.h"
-#include "interfaces/storagevolume.h"
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
+#include <corvane/interfaces/battery.h>
+#include <corvane/interfaces/block.h>
+#include <corvane/interfaces/camera.h>
+#include <corvane/interfaces/networkshare.h>
+#include <corvane/interfaces/opticaldisc.h>
+#include <corvane/interfaces/opticaldrive.h>
+#include <corvane/interfaces/portablemediaplayer.h>
+#include <corvane/interfaces/processor.h>
+#include <corvane/interfaces/storageaccess.h>
+#include <corvane/interfaces/storagedrive.h>
+#include <corvane/interfaces/storagevolume.h>
 
 namespace Corvane {
 
@@ -124,6 +130,18 @@ DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject
          &DevicePrivate::makeFacade<StorageVolume>},
         {DeviceInterface::OpticalDisc, "org.nembra.Corvane.Ifaces.OpticalDisc/0.1",
          &DevicePrivate::makeFacade<OpticalDisc>},
+        {DeviceInterface::Processor, "org.nembra.Corvane.Ifaces.Processor/0.1",
+         &DevicePrivate::makeFacade<Processor>},
+        {DeviceInterface::Camera, "org.nembra.Corvane.Ifaces.Camera/0.1",
+         &DevicePrivate::makeFacade<Camera>},
+        {DeviceInterface::PortableMediaPlayer, "org.nembra.Corvane.Ifaces.PortableMediaPlayer/0.1",
+         &DevicePrivate::makeFacade<PortableMediaPlayer>},
+        {DeviceInterface::NetworkShare, "org.nembra.Corvane.Ifaces.NetworkShare/0.1",
+         &DevicePrivate::makeFacade<NetworkShare>},
+        {DeviceInterface::Battery, "org.nembra.Corvane.Ifaces.Battery/0.3",
+         &DevicePrivate::makeFacade<Battery>},
+        {DeviceInterface::StorageAccess, "org.nembra.Corvane.Ifaces.StorageAccess/0.1",
+         &DevicePrivate::makeFacade<StorageAccess>},
     };
 
     if (!backendObject)

@@ -1,11 +1,17 @@
 #include "fakedevice.h"
 #include "fakedevice_p.h"
 
+#include "fakebattery.h"
 #include "fakeblock.h"
+#include "fakecamera.h"
 #include "fakecdrom.h"
 #include "fakegenericinterface.h"
+#include "fakenetworkshare.h"
 #include "fakeopticaldisc.h"
+#include "fakeportablemediaplayer.h"
+#include "fakeprocessor.h"
 #include "fakestorage.h"
+#include "fakestorageaccess.h"
 #include "fakevolume.h"
 
 #include <corvane/genericinterface.h>
@@ -101,7 +107,10 @@ QStringList FakeDevice::emblems() const
 
 bool FakeDevice::hasInterface(const Type &type) const
 {
-    return d->interfaceNames.contains(Corvane::DeviceInterface::typeToString(type));
+    // A value without a name (11, 13, ...) is never offered, even when the list has an empty
+    // item: a null name would otherwise compare equal to it.
+    const QString name = Corvane::DeviceInterface::typeToString(type);
+    return !name.isNull() && d->interfaceNames.contains(name);
 }
 
 QObject *FakeDevice::makeInterface(const Type &type)
@@ -122,6 +131,18 @@ QObject *FakeDevice::makeInterface(const Type &type)
         return new FakeVolume(this);
     case Type::OpticalDisc:
         return new FakeOpticalDisc(this);
+    case Type::Processor:
+        return new FakeProcessor(this);
+    case Type::Camera:
+        return new FakeCamera(this);
+    case Type::PortableMediaPlayer:
+        return new FakePortableMediaPlayer(this);
+    case Type::NetworkShare:
+        return new FakeNetworkShare(this);
+    case Type::Battery:
+        return new FakeBattery(this);
+    case Type::StorageAccess:
+        return new FakeStorageAccess(this);
     default:
         break;
     }
