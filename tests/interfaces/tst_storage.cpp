@@ -13,6 +13,7 @@
 #include <corvane/interfaces/block.h>
 #include <corvane/interfaces/opticaldisc.h>
 #include <corvane/interfaces/opticaldrive.h>
+#include <corvane/interfaces/storageaccess.h>
 #include <corvane/interfaces/storagedrive.h>
 #include <corvane/interfaces/storagevolume.h>
 
@@ -105,6 +106,12 @@ private Q_SLOTS:
     void contractDefaultDetectionTimes();
     void ejectSignalsRelayed();
     void ejectIsRefused();
+
+    void inUse_data();
+    void inUse();
+    void inUseFollowsMounting();
+    void queries_data();
+    void queries();
 };
 
 void tst_Storage::init()
@@ -530,6 +537,7 @@ void tst_Storage::propertyFlags()
     QVERIFY(metaProperty(storage, "timeDetected").isConstant());
     QVERIFY(!metaProperty(storage, "timeMediaDetected").isConstant());
     QVERIFY(!metaProperty(storage, "supportedMedia").isConstant());
+    QVERIFY(!metaProperty(storage, "inUse").isConstant());
 }
 
 void tst_Storage::castMatrix_data()
@@ -718,6 +726,92 @@ void tst_Storage::ejectIsRefused()
     QCoreApplication::processEvents();
     QCOMPARE(pressed.count() + done.count() + requested.count(), 0);
     QCOMPARE(device.as<GenericInterface>()->allProperties(), before);
+}
+
+void tst_Storage::inUse_data()
+{
+    QTest::addColumn<QString>("udi");
+    QTest::addColumn<bool>("inUse");
+
+    QTest::newRow("one mounted child among others") << fakeUdi("disk") << true;
+    QTest::newRow("mounted card") << fakeUdi("card_reader") << true;
+    QTest::newRow("unmounted children, mounted grandchild") << fakeUdi("stick") << false;
+    QTest::newRow("no children") << fakeUdi("empty_bay") << false;
+    QTest::newRow("child without storage access") << fakeUdi("optical_drive") << false;
+}
+
+void tst_Storage::inUse()
+{
+    QFETCH(QString, udi);
+    QFETCH(bool, inUse);
+
+    Device device(udi);
+    auto *drive = device.as<StorageDrive>();
+    QVERIFY(drive);
+    QCOMPARE(drive->isInUse(), inUse);
+    QCOMPARE(drive->property("inUse").toBool(), inUse);
+}
+
+void tst_Storage::inUseFollowsMounting()
+{
+    Device stick(fakeUdi("stick"));
+    auto *drive = stick.as<StorageDrive>();
+
+    // Every child is asked, also after one already answered that it is mounted.
+    store("stick_part1", QStringLiteral("isMounted"), QStringLiteral("true"));
+    DevicePrivate *second = DeviceManagerPrivate::self()->privateForUdi(fakeUdi("stick_part2"));
+    QVERIFY(!second->cachedInterface(Type::StorageAccess));
+    QVERIFY(drive->isInUse());
+    QVERIFY(second->cachedInterface(Type::StorageAccess));
+
+    store("stick_part1", QStringLiteral("isMounted"), QStringLiteral("false"));
+    QVERIFY(!drive->isInUse());
+    auto *access = Device(fakeUdi("stick_part2")).as<StorageAccess>();
+    QVERIFY(access->setup());
+    QVERIFY(drive->isInUse());
+    QVERIFY(access->teardown());
+    QVERIFY(!drive->isInUse());
+}
+
+void tst_Storage::queries_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("udis");
+
+    const auto udis = [](std::initializer_list<const char *> names) {
+        QStringList result;
+        for (const char *name : names)
+            result.append(fakeUdi(name));
+        return result;
+    };
+    QTest::newRow("mounted file systems")
+            << "[StorageVolume.usage == 'FileSystem' AND IS StorageAccess]"
+            << udis({"card", "disk_root", "stick_part1", "stick_table_nested"});
+    QTest::newRow("drives for dvds") << "OpticalDrive.supportedMedia & 'Dvd'"
+                                     << udis({"optical_drive"});
+    QTest::newRow("drives for rewritable cds") << "OpticalDrive.supportedMedia & 'Cdrw'"
+                                               << udis({"cd_writer", "optical_drive"});
+    QTest::newRow("drives in use") << "StorageDrive.inUse == true"
+                                   << udis({"card_reader", "disk"});
+    QTest::newRow("card readers") << "StorageDrive.driveType == 'SdMmc'"
+                                  << udis({"card_reader"});
+    QTest::newRow("usb drives") << "StorageDrive.bus == 'Usb'" << udis({"card_reader", "stick"});
+    QTest::newRow("rewritable cds") << "OpticalDisc.discType == 'CdRewritable'"
+                                    << udis({"optical_disc"});
+    QTest::newRow("discs with data") << "OpticalDisc.availableContent & 'Data'"
+                                     << udis({"optical_disc"});
+}
+
+void tst_Storage::queries()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, udis);
+
+    QStringList found;
+    for (const Device &device : Device::listFromQuery(query))
+        found.append(device.udi());
+    found.sort();
+    QCOMPARE(found, udis);
 }
 
 CORVANE_TEST(tst_Storage)

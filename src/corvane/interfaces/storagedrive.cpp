@@ -1,7 +1,12 @@
 #include "storagedrive.h"
 #include "storagedrive_p.h"
 
+#include "device_p.h"
+
+#include <corvane/device.h>
 #include <corvane/ifaces/storagedrive.h>
+#include <corvane/interfaces/storageaccess.h>
+#include <corvane/predicate/predicate.h>
 
 namespace Corvane {
 
@@ -43,6 +48,27 @@ qulonglong StorageDrive::size() const
 {
     Q_D(const StorageDrive);
     return d->forward<Ifaces::StorageDrive>(qulonglong(0), &Ifaces::StorageDrive::size);
+}
+
+bool StorageDrive::isInUse() const
+{
+    Q_D(const StorageDrive);
+    const DevicePrivate *owner = d->owningDevicePrivate();
+    // Without its device the facade knows no children; an empty parent would list them all.
+    if (!owner)
+        return false;
+    const QList<Device> children =
+            Device::listFromQuery(Predicate(DeviceInterface::StorageAccess), owner->udi());
+    // Every child is asked, so each ends up with its storage access facade.
+    bool inUse = false;
+    for (const Device &child : children) {
+        if (!child.isDeviceInterface(DeviceInterface::StorageAccess))
+            continue;
+        const Corvane::StorageAccess *access = child.as<Corvane::StorageAccess>();
+        const bool accessible = access && access->isAccessible();
+        inUse = inUse || accessible;
+    }
+    return inUse;
 }
 
 QDateTime StorageDrive::timeDetected() const

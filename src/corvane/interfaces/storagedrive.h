@@ -21,6 +21,7 @@ class CORVANE_EXPORT StorageDrive : public DeviceInterface
     Q_PROPERTY(DriveType driveType READ driveType)
     Q_PROPERTY(bool removable READ isRemovable)
     Q_PROPERTY(bool hotpluggable READ isHotpluggable)
+    Q_PROPERTY(bool inUse READ isInUse)
     Q_PROPERTY(qulonglong size READ size)
     Q_PROPERTY(QDateTime timeDetected READ timeDetected CONSTANT)
     Q_PROPERTY(QDateTime timeMediaDetected READ timeMediaDetected)
@@ -57,6 +58,9 @@ public:
     bool isHotpluggable() const;
     /*! The size in bytes; 0 when the backend is gone. */
     qulonglong size() const;
+    /*! Whether a storage access directly below the drive is accessible (mounted). Worked out
+        from the drive's child devices, not from the backend. */
+    bool isInUse() const;
     /*! When the drive was detected; a null date-time when unknown or the backend is gone. */
     QDateTime timeDetected() const;
     /*! When the drive's medium was detected; a null date-time when unknown or the backend is
