@@ -41,13 +41,15 @@ void out(const QString &line)
 int measureMode(const QString &file, int devices, const Harness::Options &options)
 {
     const MachineGenerator::Summary summary = MachineGenerator::describe(devices);
-    Operations::runAll(file, summary, options, [](const Operations::Result &r) {
+    const bool agreed = Operations::runAll(file, summary, options, [](const Operations::Result &r) {
         out(QStringLiteral("result\t%1\t%2\t%3\t%4")
                     .arg(r.name)
                     .arg(r.nanoseconds, 0, 'f', 1)
                     .arg(r.baselineNanoseconds, 0, 'f', 1)
                     .arg(r.perDevice ? 1 : 0));
     });
+    if (!agreed)
+        return 1;
     // Tells the driver that every operation ran.
     out(QStringLiteral("done"));
     return 0;

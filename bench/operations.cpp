@@ -6,11 +6,16 @@
 
 #include <corvane/device.h>
 #include <corvane/devicenotifier.h>
+#include <corvane/interfaces/storageaccess.h>
+#include <corvane/interfaces/storagedrive.h>
+#include <corvane/interfaces/storagevolume.h>
 #include <corvane/predicate/predicate.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtXml/QDomDocument>
+
+#include <cstdio>
 
 using Corvane::Device;
 using Corvane::DeviceInterface;
@@ -88,18 +93,31 @@ public:
         m_report({name, ns, baselineNs, perDevice});
     }
 
+    // A baseline is only worth comparing with when it computes the same answer.
+    void check(bool same, const char *what)
+    {
+        if (same)
+            return;
+        std::fprintf(stderr, "corvane-bench: %s: the baseline disagrees with the library\n", what);
+        m_agreed = false;
+    }
+    bool agreed() const { return m_agreed; }
+
     void load();
     void allDevices();
     void listFromType();
     void deviceFromUdi();
     void queries();
     void parse();
+    void storageAccessFromPath();
+    void drivesInUse();
 
 private:
     QString m_file;
     MachineGenerator::Summary m_summary;
     Harness::Options m_options;
     Reporter m_report;
+    bool m_agreed = true;
 };
 
 void Runner::load()
@@ -201,6 +219,9 @@ void Runner::deviceFromUdi()
 void Runner::queries()
 {
     FakeManager *manager = freshManager();
+    check(Device::listFromQuery(volumeQuery).size() == mountableVolumesByHand(manager).size()
+                  && mountableVolumesByHand(manager).size() == m_summary.fileSystemVolumes,
+          "listFromQuery");
     const double baseline = measure([manager] {
         QList<FakeDevice *> devices;
         const Sample sample = timed([&] { devices = mountableVolumesByHand(manager); });
@@ -255,9 +276,121 @@ void Runner::parse()
     report(QStringLiteral("Predicate::fromString"), ns, baseline, false);
 }
 
+// The length of mountPath within path when it ends at a directory boundary of path, or -1.
+qsizetype heldLength(const QString &path, const QString &mountPath)
+{
+    if (!path.startsWith(mountPath))
+        return -1;
+    const qsizetype length = mountPath.endsWith(u'/') ? mountPath.size() - 1 : mountPath.size();
+    return path.size() == length || path.at(length) == u'/' ? length : -1;
+}
+
+FakeDevice *storageAccessFromPathByHand(FakeManager *manager, const QString &path)
+{
+    FakeDevice *result = nullptr;
+    qsizetype matchLength = 0;
+    const QStringList udis = manager->allUdis();
+    for (const QString &udi : udis) {
+        FakeDevice *device = manager->lookupDevice(udi);
+        const QString interfaces = device->property(QStringLiteral("interfaces")).toString();
+        if (!listHas(interfaces, QLatin1String("StorageAccess")))
+            continue;
+        if (listHas(interfaces, QLatin1String("StorageVolume"))
+            && device->property(QStringLiteral("usage")).toString() != QLatin1String("filesystem"))
+            continue;
+        const QString mountPath = device->property(QStringLiteral("mountPoint")).toString();
+        if (mountPath.size() <= matchLength)
+            continue;
+        const qsizetype length = heldLength(path, mountPath);
+        if (length >= 0) {
+            result = device;
+            matchLength = length;
+        }
+    }
+    return result;
+}
+
+void Runner::storageAccessFromPath()
+{
+    // Paths below up to 1,000 different mount points, spread over the machine.
+    QStringList paths;
+    const QStringList &mounts = m_summary.mountPoints;
+    const int count = int(qMin<qsizetype>(1000, mounts.size()));
+    for (int i = 0; i < count; ++i)
+        paths.append(mounts.at(qsizetype(i) * mounts.size() / count)
+                     + QStringLiteral("/documents/report.txt"));
+    if (paths.isEmpty())
+        paths.append(QStringLiteral("/"));
+
+    FakeManager *manager = freshManager();
+    // The facades the lookup asks for stay cached, as in an application that asks repeatedly.
+    for (const QString &path : {paths.first(), paths.last()}) {
+        const FakeDevice *expected = storageAccessFromPathByHand(manager, path);
+        check(expected && Device::storageAccessFromPath(path).udi() == expected->udi(),
+              "storageAccessFromPath");
+    }
+    qsizetype next = 0;
+    const double ns = measure([&] {
+        const QString &path = paths.at(next++ % paths.size());
+        Device device;
+        const Sample sample = timed([&] { device = Device::storageAccessFromPath(path); });
+        keep(device);
+        return sample;
+    });
+    next = 0;
+    const double baseline = measure([&] {
+        const QString &path = paths.at(next++ % paths.size());
+        return timed([&] { keep(storageAccessFromPathByHand(manager, path)); });
+    });
+    report(QStringLiteral("storageAccessFromPath, %1 mount points").arg(paths.size()), ns,
+           baseline);
+}
+
+void Runner::drivesInUse()
+{
+    FakeManager *manager = freshManager();
+    QList<Device> drives = Device::listFromType(DeviceInterface::StorageDrive);
+    QList<Corvane::StorageDrive *> facades;
+    for (Device &drive : drives)
+        facades.append(drive.as<Corvane::StorageDrive>());
+    // Make the storage access facades of the children once, as a first sweep would.
+    for (Device &access : Device::listFromType(DeviceInterface::StorageAccess))
+        keep(access.as<Corvane::StorageAccess>());
+
+    const double ns = measure([&] {
+        return timed([&] {
+            for (const Corvane::StorageDrive *drive : std::as_const(facades))
+                keep(drive && drive->isInUse());
+        });
+    });
+    const QStringList driveUdis = manager->udisOfType(QString(), DeviceInterface::StorageDrive);
+    int drivesInUse = 0;
+    for (const Corvane::StorageDrive *drive : std::as_const(facades))
+        drivesInUse += drive && drive->isInUse();
+    check(driveUdis.size() == facades.size() && drivesInUse == m_summary.drives, "isInUse");
+    const double baseline = measure([&] {
+        return timed([&] {
+            const QStringList udis = manager->allUdis();
+            for (const QString &drive : driveUdis) {
+                bool inUse = false;
+                for (const QString &udi : udis) {
+                    const FakeDevice *device = manager->lookupDevice(udi);
+                    if (device->property(QStringLiteral("parent")).toString() == drive
+                        && offers(device, QLatin1String("StorageAccess"))
+                        && device->property(QStringLiteral("isMounted")).toBool())
+                        inUse = true;
+                }
+                keep(inUse);
+            }
+        });
+    });
+    report(QStringLiteral("isInUse over every drive (%1 drives)").arg(facades.size()), ns,
+           baseline);
+}
+
 } // namespace
 
-void runAll(const QString &machineFile, const MachineGenerator::Summary &summary,
+bool runAll(const QString &machineFile, const MachineGenerator::Summary &summary,
             const Harness::Options &options, const Reporter &report)
 {
     qputenv("CORVANE_FAKEHW", QFile::encodeName(machineFile));
@@ -268,7 +401,10 @@ void runAll(const QString &machineFile, const MachineGenerator::Summary &summary
     runner.deviceFromUdi();
     runner.queries();
     runner.parse();
+    runner.storageAccessFromPath();
+    runner.drivesInUse();
     DeviceManagerPrivate::resetThreadManager();
+    return runner.agreed();
 }
 
 MemoryFigures measureMemory(const QString &machineFile)

@@ -21,8 +21,9 @@ struct Result
 using Reporter = std::function<void(const Result &)>;
 
 // Runs every benchmark on the machine file, which holds the machine that summary describes,
-// in the calling thread, reporting each result as soon as it is known.
-void runAll(const QString &machineFile, const MachineGenerator::Summary &summary,
+// in the calling thread, reporting each result as soon as it is known. False when a baseline
+// gave another answer than the library.
+bool runAll(const QString &machineFile, const MachineGenerator::Summary &summary,
             const Harness::Options &options, const Reporter &report);
 
 // Loads the machine the way an application does and reports the memory it takes.
