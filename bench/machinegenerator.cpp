@@ -78,8 +78,8 @@ void device(int group, int slot, Writer *w, Summary *summary)
     case 1:
     case 2:
     case 3: {
-        // Volumes 1 and 3 are mounted; volume 2 is not.
-        const bool mounted = slot != 2;
+        // Volumes 1 and 3 are mounted, volume 2 is not; every fourth drive has none mounted.
+        const bool mounted = slot != 2 && group % 4 != 3;
         const QByteArray part = number(slot);
         const QByteArray mountPoint = "/media/disk" + g + "/part" + part;
         ++summary->storageAccesses;

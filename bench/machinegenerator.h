@@ -9,11 +9,12 @@
 // The machine is a computer device followed by groups of ten devices, repeated until the
 // requested count is reached (the last group may be cut short):
 //   a storage drive (StorageDrive, Block) with four volumes below it: three file systems
-//   (Block, StorageVolume, StorageAccess), two of them mounted, and a swap volume (Block,
-//   StorageVolume); two processors; a battery; a network share (NetworkShare, StorageAccess),
-//   mounted in every other group; and a camera or a media player, alternately.
+//   (Block, StorageVolume, StorageAccess), two of them mounted except below every fourth drive,
+//   and a swap volume (Block, StorageVolume); two processors; a battery; a network share
+//   (NetworkShare, StorageAccess), mounted in every other group; and a camera or a media
+//   player, alternately.
 // So four devices in ten offer StorageAccess, three in ten are file system volumes, and
-// 2.5 in ten are mounted.
+// two in ten are mounted.
 namespace MachineGenerator {
 
 struct Summary

@@ -38,7 +38,8 @@ void out(const QString &line)
 }
 
 // Child: times every operation on one machine file and prints one line per result.
-int measureMode(const QString &file, int devices, const Harness::Options &options)
+int measureMode(const QString &file, int devices, const Harness::Options &options,
+                const QStringList &only)
 {
     const MachineGenerator::Summary summary = MachineGenerator::describe(devices);
     const bool agreed = Operations::runAll(file, summary, options, [](const Operations::Result &r) {
@@ -47,7 +48,7 @@ int measureMode(const QString &file, int devices, const Harness::Options &option
                     .arg(r.nanoseconds, 0, 'f', 1)
                     .arg(r.baselineNanoseconds, 0, 'f', 1)
                     .arg(r.perDevice ? 1 : 0));
-    });
+    }, only);
     if (!agreed)
         return 1;
     // Tells the driver that every operation ran.
@@ -185,7 +186,8 @@ void printTable(const QList<SizeRun> &runs)
     }
 }
 
-int driverMode(const QList<int> &sizes, const Harness::Options &options, const QString &dirOption)
+int driverMode(const QList<int> &sizes, const Harness::Options &options,
+               const QString &dirOption, const QStringList &only)
 {
     QTemporaryDir temporary;
     const QString dir = dirOption.isEmpty() ? temporary.path() : dirOption;
@@ -215,13 +217,16 @@ int driverMode(const QList<int> &sizes, const Harness::Options &options, const Q
             return 1;
         }
         out(QStringLiteral("machine of %1 devices: %2 drives, %3 storage accesses, %4 file "
-                           "system volumes, %5 mounts, %6 MB")
+                           "system volumes, %5 mounts, %6 MB; %7 paths looked up, isInUse timed "
+                           "over %8 drives and scaled to all")
                     .arg(devices)
                     .arg(run.summary.drives)
                     .arg(run.summary.storageAccesses)
                     .arg(run.summary.fileSystemVolumes)
                     .arg(run.summary.mountPoints.size())
-                    .arg(QFileInfo(file).size() / 1e6, 0, 'f', 1));
+                    .arg(QFileInfo(file).size() / 1e6, 0, 'f', 1)
+                    .arg(Operations::lookedUpPaths(run.summary))
+                    .arg(Operations::sweptDrives(run.summary)));
 
         QByteArray output;
         if (!runChild({QStringLiteral("--memory"), file}, &output))
@@ -239,6 +244,8 @@ int driverMode(const QList<int> &sizes, const Harness::Options &options, const Q
                                         QStringLiteral("--devices"), QString::number(devices)};
         if (options.iterations > 0)
             measureArguments << QStringLiteral("--iterations") << QString::number(options.iterations);
+        if (!only.isEmpty())
+            measureArguments << QStringLiteral("--only") << only.join(u',');
         if (!runChild(measureArguments, &output))
             return 1;
         const QStringList lines = QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
@@ -296,9 +303,22 @@ int main(int argc, char **argv)
     const QCommandLineOption devicesOption(QStringLiteral("devices"),
                                            QStringLiteral("Devices of the machine (--generate, --measure)."),
                                            QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption onlyOption(
+            QStringLiteral("only"),
+            QStringLiteral("Run only these benchmarks, comma-separated: %1.")
+                    .arg(Operations::benchmarkNames().join(QStringLiteral(", "))),
+            QStringLiteral("names"));
     parser.addOptions({sizesOption, iterationsOption, dirOption, generateOption, measureOption,
-                       memoryOption, devicesOption});
+                       memoryOption, devicesOption, onlyOption});
     parser.process(app);
+
+    const QStringList only = parser.value(onlyOption).split(u',', Qt::SkipEmptyParts);
+    for (const QString &name : only) {
+        if (!Operations::benchmarkNames().contains(name)) {
+            std::fprintf(stderr, "corvane-bench: unknown benchmark '%s'\n", qPrintable(name));
+            return 2;
+        }
+    }
 
     Harness::Options options;
     options.iterations = parser.value(iterationsOption).toInt();
@@ -307,7 +327,7 @@ int main(int argc, char **argv)
     if (parser.isSet(generateOption))
         return MachineGenerator::write(parser.value(generateOption), devices) ? 0 : 1;
     if (parser.isSet(measureOption))
-        return measureMode(parser.value(measureOption), devices, options);
+        return measureMode(parser.value(measureOption), devices, options, only);
     if (parser.isSet(memoryOption))
         return memoryMode(parser.value(memoryOption));
 
@@ -320,5 +340,5 @@ int main(int argc, char **argv)
         }
         sizes.append(n);
     }
-    return driverMode(sizes, options, parser.value(dirOption));
+    return driverMode(sizes, options, parser.value(dirOption), only);
 }

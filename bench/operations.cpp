@@ -315,7 +315,7 @@ void Runner::storageAccessFromPath()
     // Paths below up to 1,000 different mount points, spread over the machine.
     QStringList paths;
     const QStringList &mounts = m_summary.mountPoints;
-    const int count = int(qMin<qsizetype>(1000, mounts.size()));
+    const int count = lookedUpPaths(m_summary);
     for (int i = 0; i < count; ++i)
         paths.append(mounts.at(qsizetype(i) * mounts.size() / count)
                      + QStringLiteral("/documents/report.txt"));
@@ -342,67 +342,110 @@ void Runner::storageAccessFromPath()
         const QString &path = paths.at(next++ % paths.size());
         return timed([&] { keep(storageAccessFromPathByHand(manager, path)); });
     });
-    report(QStringLiteral("storageAccessFromPath, %1 mount points").arg(paths.size()), ns,
-           baseline);
+    report(QStringLiteral("storageAccessFromPath"), ns, baseline);
 }
 
 void Runner::drivesInUse()
 {
     FakeManager *manager = freshManager();
     QList<Device> drives = Device::listFromType(DeviceInterface::StorageDrive);
+    // Each call scans every device of the machine for the drive's children, so a sweep over
+    // every drive grows with the square of the machine. Past 100 drives the sweep is timed
+    // over 100 drives spread over the machine and scaled to all of them.
+    const qsizetype sampled = qMin<qsizetype>(drives.size(), sweptDrives(m_summary));
     QList<Corvane::StorageDrive *> facades;
-    for (Device &drive : drives)
+    QStringList sampledUdis;
+    for (qsizetype i = 0; i < sampled; ++i) {
+        Device &drive = drives[i * drives.size() / sampled];
         facades.append(drive.as<Corvane::StorageDrive>());
+        sampledUdis.append(drive.udi());
+    }
     // Make the storage access facades of the children once, as a first sweep would.
     for (Device &access : Device::listFromType(DeviceInterface::StorageAccess))
         keep(access.as<Corvane::StorageAccess>());
 
+    auto byHand = [manager](const QString &drive) {
+        bool inUse = false;
+        const QStringList udis = manager->allUdis();
+        for (const QString &udi : udis) {
+            const FakeDevice *device = manager->lookupDevice(udi);
+            if (device->property(QStringLiteral("parent")).toString() == drive
+                && offers(device, QLatin1String("StorageAccess"))
+                && device->property(QStringLiteral("isMounted")).toBool())
+                inUse = true;
+        }
+        return inUse;
+    };
+    int libraryInUse = 0;
+    int handInUse = 0;
+    for (qsizetype i = 0; i < sampled; ++i) {
+        libraryInUse += facades.at(i) && facades.at(i)->isInUse();
+        handInUse += byHand(sampledUdis.at(i));
+    }
+    check(libraryInUse == handInUse && drives.size() == m_summary.drives, "isInUse");
+
+    const double scale = sampled > 0 ? double(drives.size()) / double(sampled) : 1.0;
     const double ns = measure([&] {
         return timed([&] {
             for (const Corvane::StorageDrive *drive : std::as_const(facades))
                 keep(drive && drive->isInUse());
         });
     });
-    const QStringList driveUdis = manager->udisOfType(QString(), DeviceInterface::StorageDrive);
-    int drivesInUse = 0;
-    for (const Corvane::StorageDrive *drive : std::as_const(facades))
-        drivesInUse += drive && drive->isInUse();
-    check(driveUdis.size() == facades.size() && drivesInUse == m_summary.drives, "isInUse");
     const double baseline = measure([&] {
         return timed([&] {
-            const QStringList udis = manager->allUdis();
-            for (const QString &drive : driveUdis) {
-                bool inUse = false;
-                for (const QString &udi : udis) {
-                    const FakeDevice *device = manager->lookupDevice(udi);
-                    if (device->property(QStringLiteral("parent")).toString() == drive
-                        && offers(device, QLatin1String("StorageAccess"))
-                        && device->property(QStringLiteral("isMounted")).toBool())
-                        inUse = true;
-                }
-                keep(inUse);
-            }
+            for (const QString &drive : std::as_const(sampledUdis))
+                keep(byHand(drive));
         });
     });
-    report(QStringLiteral("isInUse over every drive (%1 drives)").arg(facades.size()), ns,
-           baseline);
+    report(QStringLiteral("isInUse over every drive"), ns * scale, baseline * scale);
 }
+
+using Benchmark = void (Runner::*)();
+
+const struct
+{
+    const char *name;
+    Benchmark run;
+} benchmarks[] = {
+    {"load", &Runner::load},
+    {"all", &Runner::allDevices},
+    {"type", &Runner::listFromType},
+    {"udi", &Runner::deviceFromUdi},
+    {"query", &Runner::queries},
+    {"parse", &Runner::parse},
+    {"path", &Runner::storageAccessFromPath},
+    {"inuse", &Runner::drivesInUse},
+};
 
 } // namespace
 
+QStringList benchmarkNames()
+{
+    QStringList names;
+    for (const auto &benchmark : benchmarks)
+        names.append(QLatin1String(benchmark.name));
+    return names;
+}
+
+int lookedUpPaths(const MachineGenerator::Summary &summary)
+{
+    return int(qMin<qsizetype>(1000, summary.mountPoints.size()));
+}
+
+int sweptDrives(const MachineGenerator::Summary &summary)
+{
+    return qMin(100, summary.drives);
+}
+
 bool runAll(const QString &machineFile, const MachineGenerator::Summary &summary,
-            const Harness::Options &options, const Reporter &report)
+            const Harness::Options &options, const Reporter &report, const QStringList &only)
 {
     qputenv("CORVANE_FAKEHW", QFile::encodeName(machineFile));
     Runner runner(machineFile, summary, options, report);
-    runner.load();
-    runner.allDevices();
-    runner.listFromType();
-    runner.deviceFromUdi();
-    runner.queries();
-    runner.parse();
-    runner.storageAccessFromPath();
-    runner.drivesInUse();
+    for (const auto &benchmark : benchmarks) {
+        if (only.isEmpty() || only.contains(QLatin1String(benchmark.name)))
+            (runner.*benchmark.run)();
+    }
     DeviceManagerPrivate::resetThreadManager();
     return runner.agreed();
 }

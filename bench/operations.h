@@ -22,9 +22,17 @@ using Reporter = std::function<void(const Result &)>;
 
 // Runs every benchmark on the machine file, which holds the machine that summary describes,
 // in the calling thread, reporting each result as soon as it is known. False when a baseline
-// gave another answer than the library.
+// gave another answer than the library. A non-empty `only` runs just the benchmarks it names
+// (see benchmarkNames()).
 bool runAll(const QString &machineFile, const MachineGenerator::Summary &summary,
-            const Harness::Options &options, const Reporter &report);
+            const Harness::Options &options, const Reporter &report,
+            const QStringList &only = QStringList());
+
+QStringList benchmarkNames();
+
+// The sampling the benchmarks apply to a machine: paths looked up, drives swept.
+int lookedUpPaths(const MachineGenerator::Summary &summary);
+int sweptDrives(const MachineGenerator::Summary &summary);
 
 // Loads the machine the way an application does and reports the memory it takes.
 struct MemoryFigures
