@@ -16,6 +16,8 @@
 
 #include <corvane/genericinterface.h>
 
+#include <QtCore/QMetaMethod>
+
 namespace Corvane {
 namespace Backends {
 namespace Fake {
@@ -23,30 +25,39 @@ namespace Fake {
 using Type = Corvane::DeviceInterface::Type;
 
 FakeDevice::FakeDevice(const QString &udi, const QMap<QString, QVariant> &propertyMap)
-    : d(new Private)
+    : d(QSharedPointer<Private>::create())
 {
     d->udi = udi;
     d->properties = propertyMap;
     // Only the ends are trimmed before the split: a blank after a comma spoils the next name.
-    d->interfaceNames = d->properties[QStringLiteral("interfaces")].toString().simplified().split(
+    const QStringList names = d->properties[QStringLiteral("interfaces")].toString().simplified().split(
             QLatin1Char(','));
-    d->interfaceNames.append(QStringLiteral("GenericInterface"));
-    relayState();
+    for (const QString &name : names)
+        d->addInterface(Corvane::DeviceInterface::stringToType(name));
+    d->addInterface(Type::GenericInterface);
 }
 
 FakeDevice::FakeDevice(const FakeDevice &device)
     : Corvane::Ifaces::Device(nullptr)
     , d(device.d)
 {
-    relayState();
 }
 
 FakeDevice::~FakeDevice() = default;
 
-void FakeDevice::relayState()
+// The shared state's signals are relayed to a copy once something connects to the copy's
+// signals. Most devices of a machine never get a listener, and two connections for each of
+// them would cost more memory than the device's properties.
+void FakeDevice::connectNotify(const QMetaMethod &signal)
 {
-    connect(d.data(), &Private::propertyChanged, this, &FakeDevice::propertyChanged);
-    connect(d.data(), &Private::conditionRaised, this, &FakeDevice::conditionRaised);
+    if (m_relaying)
+        return;
+    if (signal == QMetaMethod::fromSignal(&FakeDevice::propertyChanged)
+        || signal == QMetaMethod::fromSignal(&FakeDevice::conditionRaised)) {
+        m_relaying = true;
+        connect(d.data(), &Private::propertyChanged, this, &FakeDevice::propertyChanged);
+        connect(d.data(), &Private::conditionRaised, this, &FakeDevice::conditionRaised);
+    }
 }
 
 QString FakeDevice::udi() const
@@ -108,9 +119,8 @@ QStringList FakeDevice::emblems() const
 bool FakeDevice::hasInterface(const Type &type) const
 {
     // A value without a name (11, 13, ...) is never offered, even when the list has an empty
-    // item: a null name would otherwise compare equal to it.
-    const QString name = Corvane::DeviceInterface::typeToString(type);
-    return !name.isNull() && d->interfaceNames.contains(name);
+    // item: only names of the type enumeration set a type.
+    return d->offers(type);
 }
 
 QObject *FakeDevice::makeInterface(const Type &type)

@@ -54,10 +54,12 @@ Q_SIGNALS:
 public:
     class Private;
 
-private:
-    void relayState();
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
+private:
     QSharedPointer<Private> d;
+    bool m_relaying = false;
 };
 
 } // namespace Fake

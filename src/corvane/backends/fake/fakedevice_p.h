@@ -13,6 +13,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 
+#include <corvane/deviceinterface.h>
+
 namespace Corvane {
 namespace Backends {
 namespace Fake {
@@ -24,10 +26,27 @@ class FakeDevice::Private : public QObject
 public:
     QString udi;
     QMap<QString, QVariant> properties;
-    QStringList interfaceNames;
+    // The types named by the "interfaces" list when the device was made: bit n for the value n,
+    // and a flag for Last, the one named value beyond 31.
+    quint32 interfaceBits = 0;
+    bool offersLast = false;
     bool locked = false;
     QString lockReason;
     bool broken = false;
+
+    void addInterface(Corvane::DeviceInterface::Type type)
+    {
+        if (type == Corvane::DeviceInterface::Last)
+            offersLast = true;
+        else if (type >= 0 && type < 32)
+            interfaceBits |= quint32(1) << type;
+    }
+    bool offers(Corvane::DeviceInterface::Type type) const
+    {
+        if (type == Corvane::DeviceInterface::Last)
+            return offersLast;
+        return type >= 0 && type < 32 && (interfaceBits & (quint32(1) << type));
+    }
 
 Q_SIGNALS:
     void propertyChanged(const QMap<QString, int> &changes);

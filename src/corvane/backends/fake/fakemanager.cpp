@@ -30,6 +30,19 @@ public:
     QMap<QString, QMap<QString, QVariant>> unpluggedDevices;
     QString machineFile;
     QSet<Type> supportedTypes;
+
+    // One copy of each text while a file is read: a machine repeats its keys and most of its
+    // values (parents, interface lists, booleans) from device to device, and the devices then
+    // share those strings instead of holding a copy each.
+    QString shared(const QString &text)
+    {
+        const auto known = sharedTexts.constFind(text);
+        if (known != sharedTexts.cend())
+            return *known;
+        sharedTexts.insert(text);
+        return text;
+    }
+    QSet<QString> sharedTexts;
 };
 
 FakeManager::FakeManager(QObject *parent, const QString &machineFile)
@@ -150,6 +163,7 @@ void FakeManager::parseMachineFile()
         d->pluggedDevices.insert(udi, device);
         Q_EMIT deviceAdded(udi);
     }
+    d->sharedTexts = QSet<QString>();
 }
 
 FakeDevice *FakeManager::parseDeviceElement(const QDomElement &element)
@@ -160,7 +174,8 @@ FakeDevice *FakeManager::parseDeviceElement(const QDomElement &element)
         const QDomElement property = node.toElement();
         if (property.isNull() || property.tagName() != QLatin1String("property"))
             continue;
-        properties.insert(property.attribute(QStringLiteral("key")), QVariant(property.text()));
+        properties.insert(d->shared(property.attribute(QStringLiteral("key"))),
+                          QVariant(d->shared(property.text())));
     }
     if (properties.isEmpty())
         return nullptr;
