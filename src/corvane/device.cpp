@@ -42,7 +42,7 @@ void DevicePrivate::attachBackend(QObject *object)
     deleteBackend();
     m_backend = object;
     if (object)
-        connect(object, SIGNAL(destroyed(QObject *)), this, SLOT(_k_destroyed(QObject *)));
+        connect(object, &QObject::destroyed, this, &DevicePrivate::_k_destroyed);
     dropInterfaces(true);
 }
 

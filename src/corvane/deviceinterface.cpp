@@ -1,7 +1,13 @@
 #include "deviceinterface.h"
 #include "deviceinterface_p.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QMetaEnum>
+#include <QtCore/QMetaMethod>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace Corvane {
 
@@ -16,6 +22,17 @@ DeviceInterfacePrivate::DeviceInterfacePrivate() = default;
 
 DeviceInterfacePrivate::~DeviceInterfacePrivate() = default;
 
+namespace {
+
+// The relays found for one pair of backend and facade classes and one list of signatures.
+struct Relays
+{
+    std::vector<const char *> signatures;
+    std::vector<std::pair<QMetaMethod, QMetaMethod>> methods;
+};
+
+} // namespace
+
 void DeviceInterfacePrivate::relaySignals(QObject *backend, QObject *facade,
                                           std::initializer_list<const char *> signatures)
 {
@@ -23,14 +40,27 @@ void DeviceInterfacePrivate::relaySignals(QObject *backend, QObject *facade,
         return;
     const QMetaObject *from = backend->metaObject();
     const QMetaObject *to = facade->metaObject();
-    for (const char *signature : signatures) {
-        const QByteArray normalized = QMetaObject::normalizedSignature(signature);
-        const int sourceIndex = from->indexOfSignal(normalized.constData());
-        const int targetIndex = to->indexOfSignal(normalized.constData());
-        if (sourceIndex < 0 || targetIndex < 0)
-            continue;
-        QObject::connect(backend, from->method(sourceIndex), facade, to->method(targetIndex));
+
+    // Looking the signatures up costs far more than connecting, and every facade of a class
+    // asks the same of the same backend class: keep the answer, per thread, for the pair of
+    // classes. A facade class passes its list from one place, so the same texts at the same
+    // addresses mean the same list.
+    thread_local QHash<QPair<const QMetaObject *, const QMetaObject *>, Relays> known;
+    Relays &relays = known[qMakePair(from, to)];
+    if (!std::equal(relays.signatures.begin(), relays.signatures.end(), signatures.begin(),
+                    signatures.end())) {
+        relays.signatures.assign(signatures.begin(), signatures.end());
+        relays.methods.clear();
+        for (const char *signature : signatures) {
+            const QByteArray normalized = QMetaObject::normalizedSignature(signature);
+            const int sourceIndex = from->indexOfSignal(normalized.constData());
+            const int targetIndex = to->indexOfSignal(normalized.constData());
+            if (sourceIndex >= 0 && targetIndex >= 0)
+                relays.methods.emplace_back(from->method(sourceIndex), to->method(targetIndex));
+        }
     }
+    for (const auto &[signal, relay] : relays.methods)
+        QObject::connect(backend, signal, facade, relay);
 }
 
 DeviceInterface::DeviceInterface(DeviceInterfacePrivate &dd, QObject *backendObject)

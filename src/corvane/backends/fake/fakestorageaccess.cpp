@@ -18,8 +18,7 @@ QString mountedKey()
 FakeStorageAccess::FakeStorageAccess(FakeDevice *device)
     : FakeDeviceInterface(device)
 {
-    connect(device, SIGNAL(propertyChanged(QMap<QString,int>)), this,
-            SLOT(onPropertyChanged(QMap<QString,int>)));
+    connect(device, &FakeDevice::propertyChanged, this, &FakeStorageAccess::onPropertyChanged);
 }
 
 FakeStorageAccess::~FakeStorageAccess() = default;
