@@ -7,6 +7,12 @@
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
+#include <corvane/interfaces/battery.h>
+#include <corvane/interfaces/camera.h>
+#include <corvane/interfaces/networkshare.h>
+#include <corvane/interfaces/portablemediaplayer.h>
+#include <corvane/interfaces/processor.h>
+#include <corvane/interfaces/storageaccess.h>
 
 namespace Corvane {
 
@@ -115,6 +121,18 @@ DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject
     } facades[] = {
         {DeviceInterface::GenericInterface, "org.nembra.Corvane.Ifaces.GenericInterface/0.1",
          &DevicePrivate::makeFacade<GenericInterface>},
+        {DeviceInterface::Processor, "org.nembra.Corvane.Ifaces.Processor/0.1",
+         &DevicePrivate::makeFacade<Processor>},
+        {DeviceInterface::Camera, "org.nembra.Corvane.Ifaces.Camera/0.1",
+         &DevicePrivate::makeFacade<Camera>},
+        {DeviceInterface::PortableMediaPlayer, "org.nembra.Corvane.Ifaces.PortableMediaPlayer/0.1",
+         &DevicePrivate::makeFacade<PortableMediaPlayer>},
+        {DeviceInterface::NetworkShare, "org.nembra.Corvane.Ifaces.NetworkShare/0.1",
+         &DevicePrivate::makeFacade<NetworkShare>},
+        {DeviceInterface::Battery, "org.nembra.Corvane.Ifaces.Battery/0.3",
+         &DevicePrivate::makeFacade<Battery>},
+        {DeviceInterface::StorageAccess, "org.nembra.Corvane.Ifaces.StorageAccess/0.1",
+         &DevicePrivate::makeFacade<StorageAccess>},
     };
 
     if (!backendObject)
