@@ -6,10 +6,7 @@
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakemanager.h"
 
-#if __has_include(<corvane/interfaces/battery.h>) // TEMP until the battery lands
 #include <corvane/interfaces/battery.h>
-#define TEMP_HAVE_BATTERY
-#endif
 
 namespace Corvane {
 
@@ -123,14 +120,10 @@ bool FakeMachine::setChargeState(const QString &udi, int state)
 {
     const Device device(udi);
     QObject *battery = batteryBackend(device);
-#ifdef TEMP_HAVE_BATTERY
     return battery
             && QMetaObject::invokeMethod(battery, "setChargeState",
                                          Q_ARG(Corvane::Battery::ChargeState,
                                                Battery::ChargeState(state)));
-#else
-    Q_UNUSED(state); return battery && false;
-#endif
 }
 
 bool FakeMachine::setChargeLevel(const QString &udi, int level)

@@ -7,9 +7,7 @@
 
 #include <corvane/device.h>
 #include <corvane/fakemachine.h>
-#ifdef TEMP_HAVE_FACADES
 #include <corvane/interfaces/storageaccess.h>
-#endif
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
@@ -286,24 +284,16 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
                        .arg(tokens.at(2).text));
     } else if (command == QLatin1String("mount") || command == QLatin1String("unmount")) {
         const bool mount = command == QLatin1String("mount");
-#ifdef TEMP_HAVE_FACADES
         auto *access = device.as<Corvane::StorageAccess>();
-#else
-        QObject *access = nullptr;
-#endif
         if (!access) {
             m_out.error(QStringLiteral("%1 has no StorageAccess interface; 'list --type "
                                        "StorageAccess' lists what can be mounted")
                                 .arg(udi));
             return false;
         }
-#ifdef TEMP_HAVE_FACADES
         result(command, udi, mount ? access->setup() : access->teardown(),
                mount ? QStringLiteral("it is mounted already, or the device is broken")
                      : QStringLiteral("it is not mounted, or the device is broken"));
-#else
-        Q_UNUSED(mount);
-#endif
     } else if (command == QLatin1String("lock")) {
         result(command, udi, FakeMachine::lock(udi, rest(line, tokens, 2)),
                QStringLiteral("the device is locked already, or it is broken"));
