@@ -10,6 +10,22 @@ using Corvane::DeviceInterface;
 
 namespace {
 
+// The keys of a flag value in declaration order. QMetaEnum::valueToKeys() may name a later
+// alias of a bit ("IntelSse41" for "IntelSse4"); the first name is the one people know.
+QStringList flagKeys(const QMetaEnum &enumerator, int value)
+{
+    QStringList keys;
+    int left = value;
+    for (int i = 0; i < enumerator.keyCount(); ++i) {
+        const int bits = enumerator.value(i);
+        if (bits != 0 && (left & bits) == bits) {
+            keys.append(QString::fromLatin1(enumerator.key(i)));
+            left &= ~bits;
+        }
+    }
+    return keys;
+}
+
 QString valueText(const QMetaProperty &property, const QVariant &value)
 {
     if (!value.isValid())
@@ -18,8 +34,8 @@ QString valueText(const QMetaProperty &property, const QVariant &value)
         const QMetaEnum enumerator = property.enumerator();
         const int number = value.toInt();
         if (enumerator.isFlag()) {
-            const QByteArray keys = enumerator.valueToKeys(number);
-            return keys.isEmpty() ? QStringLiteral("(none)") : QString::fromLatin1(keys);
+            const QStringList keys = flagKeys(enumerator, number);
+            return keys.isEmpty() ? QStringLiteral("(none)") : keys.join(QLatin1Char('|'));
         }
         const char *key = enumerator.valueToKey(number);
         return key ? QString::fromLatin1(key) : QString::number(number);
@@ -57,15 +73,8 @@ QJsonValue valueJson(const QMetaProperty &property, const QVariant &value)
     if (property.isEnumType()) {
         const QMetaEnum enumerator = property.enumerator();
         const int number = value.toInt();
-        if (enumerator.isFlag()) {
-            QJsonArray keys;
-            const QByteArray text = enumerator.valueToKeys(number);
-            for (const QByteArray &key : text.split('|')) {
-                if (!key.isEmpty())
-                    keys.append(QString::fromLatin1(key));
-            }
-            return keys;
-        }
+        if (enumerator.isFlag())
+            return QJsonArray::fromStringList(flagKeys(enumerator, number));
         const char *key = enumerator.valueToKey(number);
         return key ? QJsonValue(QString::fromLatin1(key)) : QJsonValue(number);
     }

@@ -268,10 +268,13 @@ void MachineChecker::checkDevice(const DeviceEntry &device)
         offered = QSet<QString>(names.cbegin(), names.cend());
     }
 
+    // Keys read by two interfaces ("size", "isIgnored") are checked once, by the first rule.
+    QSet<QString> checked;
     const QList<MachineRules::KeyRule> &rules = MachineRules::keyRules();
     for (int i = 0; i < rules.size(); ++i) {
-        if (!offered.contains(rules.at(i).interfaceName))
+        if (!offered.contains(rules.at(i).interfaceName) || checked.contains(rules.at(i).key))
             continue;
+        checked.insert(rules.at(i).key);
         const auto property = device.properties.constFind(rules.at(i).key);
         if (property != device.properties.cend())
             checkValue(rules.at(i).key, *property, i);
