@@ -235,34 +235,4 @@ const DeviceInterface *Device::asDeviceInterface(const DeviceInterface::Type &ty
     return d->interface(type);
 }
 
-QList<Device> Device::allDevices()
-{
-    QList<Device> result;
-    const QList<QObject *> backends = DeviceManagerPrivate::self()->backends();
-    for (QObject *object : backends) {
-        auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
-        if (!backend)
-            continue;
-        const QStringList udis = backend->allUdis();
-        for (const QString &udi : udis)
-            result.append(Device(udi));
-    }
-    return result;
-}
-
-QList<Device> Device::listFromType(const DeviceInterface::Type &type, const QString &parentUdi)
-{
-    QList<Device> result;
-    const QList<QObject *> backends = DeviceManagerPrivate::self()->backends();
-    for (QObject *object : backends) {
-        auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
-        if (!backend || !backend->interfaceTypes().contains(type))
-            continue;
-        const QStringList udis = backend->udisOfType(parentUdi, type);
-        for (const QString &udi : udis)
-            result.append(Device(udi));
-    }
-    return result;
-}
-
 } // namespace Corvane
