@@ -129,6 +129,26 @@ void tst_Tool::commands_data()
     QTest::newRow("show of an unknown udi")
             << QStringList{"show", "nothing"} << QString() << 1
             << QStringList{"err:.*no device '" + udi("nothing") + "'.*corvane-hw list.*"};
+    QTest::newRow("query")
+            << QStringList{"query", "[StorageAccess.accessible == true AND IS NetworkShare]"}
+            << QString() << 0
+            << QStringList{udi("netshare_nfs_archive")
+                           + "  archive on fileserver  GenericInterface,StorageAccess,"
+                             "NetworkShare"};
+    QTest::newRow("query below a parent")
+            << QStringList{"query", "StorageAccess.accessible == false", "--parent",
+                           "storage_serial_SDREADER"}
+            << QString() << 0 << QStringList{udi("volume_label_PHOTOS") + "  PHOTOS  .*"};
+    QTest::newRow("query without a match")
+            << QStringList{"query", "Battery.chargePercent == 99"} << QString() << 1
+            << QStringList();
+    QTest::newRow("query that does not parse")
+            << QStringList{"query", "[IS Battery"} << QString() << 2
+            << QStringList{"err:.*'\\[IS Battery' is not a valid query \\(parser: syntax "
+                           "error\\)\\. See docs/query-language.md .*"};
+    QTest::newRow("query with an unknown interface name")
+            << QStringList{"query", "IS battery"} << QString() << 2
+            << QStringList{"err:.*names are case-sensitive.*docs/query-language.md.*"};
     QTest::newRow("types")
             << QStringList{"types"} << QString() << 0
             << QStringList{"     0  Unknown               Unknown",

@@ -6,9 +6,7 @@
 
 #include <corvane/device.h>
 #include <corvane/genericinterface.h>
-#ifdef TEMP_HAVE_PREDICATE
 #include <corvane/predicate/predicate.h>
-#endif
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
@@ -27,8 +25,10 @@ QtMessageHandler previousHandler = nullptr;
 void collectParserMessages(QtMsgType type, const QMessageLogContext &context,
                            const QString &message)
 {
+    static const QString prefix = QStringLiteral("ERROR from corvane predicate parser: ");
     if (parserMessages && type == QtWarningMsg) {
-        parserMessages->append(message.trimmed());
+        const QString text = message.trimmed();
+        parserMessages->append(text.startsWith(prefix) ? text.mid(prefix.size()) : text);
         return;
     }
     previousHandler(type, context, message);
@@ -249,7 +249,6 @@ int Commands::show(const QString &udi)
 
 int Commands::query(const QString &text, const QString &parentUdi)
 {
-#ifdef TEMP_HAVE_PREDICATE
     QStringList messages;
     parserMessages = &messages;
     previousHandler = qInstallMessageHandler(collectParserMessages);
@@ -261,15 +260,16 @@ int Commands::query(const QString &text, const QString &parentUdi)
         QString why = messages.isEmpty()
                 ? QStringLiteral("it names an interface type that does not exist (names are "
                                  "case-sensitive, see 'corvane-hw types')")
-                : messages.join(QLatin1String("; "));
-        m_out.error(QStringLiteral("'%1' is not a valid query: %2. See docs/query-language.md "
-                                   "for the syntax, for example: "
+                : QStringLiteral("parser: ") + messages.join(QLatin1String("; "));
+        m_out.error(QStringLiteral("'%1' is not a valid query (%2). See docs/query-language.md "
+                                   "for the syntax; for example: "
                                    "[StorageVolume.usage == 'FileSystem' AND IS StorageAccess]")
                             .arg(text, why));
         return ExitUsage;
     }
+    // Characters the scanner skipped: the query ran without them, which is rarely what was meant.
     for (const QString &message : std::as_const(messages))
-        m_out.warning(message);
+        m_out.warning(QStringLiteral("parser: ") + message);
 
     const QList<Device> devices = Device::listFromQuery(predicate, parentUdi);
     if (m_out.isJson()) {
@@ -280,18 +280,11 @@ int Commands::query(const QString &text, const QString &parentUdi)
             m_out.line(DeviceDescription::listLine(device));
     }
     return devices.isEmpty() ? ExitNotFound : ExitSuccess;
-#else
-    Q_UNUSED(text);
-    Q_UNUSED(parentUdi);
-    Q_UNUSED(&collectParserMessages);
-    m_out.error(QStringLiteral("query is not available yet"));
-    return ExitUsage;
-#endif
 }
 
 int Commands::path(const QString &path)
 {
-#ifdef TEMP_HAVE_PREDICATE
+#ifdef TEMP_HAVE_PATH
     Device device = Device::storageAccessFromPath(path);
     const QString mountPoint = device.isValid()
             ? DeviceDescription::facadeProperty(device, DeviceInterface::StorageAccess, "filePath")
