@@ -142,7 +142,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption machineOption(
             QStringLiteral("machine"),
             QStringLiteral("The machine file (default: CORVANE_FAKEHW, else the built-in "
-                           "sample)."),
+                           "sample, which :sample also names)."),
             QStringLiteral("FILE"));
     const QCommandLineOption jsonOption(QStringLiteral("json"),
                                         QStringLiteral("Machine-readable JSON output."));
@@ -231,6 +231,8 @@ int main(int argc, char *argv[])
     }
 
     QString machine = parser.value(machineOption);
+    if (machine == QLatin1String(":sample"))
+        machine = sampleMachine;
     if (!parser.isSet(machineOption))
         machine = qEnvironmentVariableIsEmpty("CORVANE_FAKEHW")
                 ? sampleMachine
