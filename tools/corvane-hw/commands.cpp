@@ -12,6 +12,8 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
+#include <algorithm>
+
 using Corvane::Device;
 using Corvane::DeviceInterface;
 
@@ -68,15 +70,19 @@ int Commands::list(const QString &typeName, const QString &parentUdi)
 {
     QList<Device> devices;
     if (!typeName.isEmpty()) {
-        const DeviceInterface::Type type = DeviceInterface::stringToType(typeName);
-        if (DeviceInterface::typeToString(type).isEmpty() || type == DeviceInterface::Unknown
-            || type == DeviceInterface::Last) {
+        // Looked up among the named types: stringToType() answers -1 for other text, which
+        // is no value of the Type enumeration.
+        const QList<DeviceInterface::Type> types = DeviceDescription::allTypes();
+        const auto found = std::find_if(types.cbegin(), types.cend(), [&](DeviceInterface::Type t) {
+            return DeviceInterface::typeToString(t) == typeName;
+        });
+        if (found == types.cend()) {
             m_out.error(QStringLiteral("unknown interface type '%1'; the types are: %2 "
                                        "(names are case-sensitive, see 'corvane-hw types')")
                                 .arg(typeName, typeNames().join(QLatin1String(", "))));
             return ExitUsage;
         }
-        devices = Device::listFromType(type, parentUdi);
+        devices = Device::listFromType(*found, parentUdi);
     } else {
         const QList<Device> all = Device::allDevices();
         for (const Device &device : all) {
