@@ -8,11 +8,16 @@
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
 #include <corvane/interfaces/battery.h>
+#include <corvane/interfaces/block.h>
 #include <corvane/interfaces/camera.h>
 #include <corvane/interfaces/networkshare.h>
+#include <corvane/interfaces/opticaldisc.h>
+#include <corvane/interfaces/opticaldrive.h>
 #include <corvane/interfaces/portablemediaplayer.h>
 #include <corvane/interfaces/processor.h>
 #include <corvane/interfaces/storageaccess.h>
+#include <corvane/interfaces/storagedrive.h>
+#include <corvane/interfaces/storagevolume.h>
 
 namespace Corvane {
 
@@ -121,6 +126,16 @@ DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject
     } facades[] = {
         {DeviceInterface::GenericInterface, "org.nembra.Corvane.Ifaces.GenericInterface/0.1",
          &DevicePrivate::makeFacade<GenericInterface>},
+        {DeviceInterface::Block, "org.nembra.Corvane.Ifaces.Block/0.1",
+         &DevicePrivate::makeFacade<Block>},
+        {DeviceInterface::StorageDrive, "org.nembra.Corvane.Ifaces.StorageDrive/0.1",
+         &DevicePrivate::makeFacade<StorageDrive>},
+        {DeviceInterface::OpticalDrive, "org.nembra.Corvane.Ifaces.OpticalDrive/0.1",
+         &DevicePrivate::makeFacade<OpticalDrive>},
+        {DeviceInterface::StorageVolume, "org.nembra.Corvane.Ifaces.StorageVolume/0.1",
+         &DevicePrivate::makeFacade<StorageVolume>},
+        {DeviceInterface::OpticalDisc, "org.nembra.Corvane.Ifaces.OpticalDisc/0.1",
+         &DevicePrivate::makeFacade<OpticalDisc>},
         {DeviceInterface::Processor, "org.nembra.Corvane.Ifaces.Processor/0.1",
          &DevicePrivate::makeFacade<Processor>},
         {DeviceInterface::Camera, "org.nembra.Corvane.Ifaces.Camera/0.1",

@@ -2,12 +2,17 @@
 #include "fakedevice_p.h"
 
 #include "fakebattery.h"
+#include "fakeblock.h"
 #include "fakecamera.h"
+#include "fakecdrom.h"
 #include "fakegenericinterface.h"
 #include "fakenetworkshare.h"
+#include "fakeopticaldisc.h"
 #include "fakeportablemediaplayer.h"
 #include "fakeprocessor.h"
+#include "fakestorage.h"
 #include "fakestorageaccess.h"
+#include "fakevolume.h"
 
 #include <corvane/genericinterface.h>
 
@@ -116,6 +121,16 @@ QObject *FakeDevice::makeInterface(const Type &type)
     switch (type) {
     case Type::GenericInterface:
         return new FakeGenericInterface(this);
+    case Type::Block:
+        return new FakeBlock(this);
+    case Type::StorageDrive:
+        return new FakeStorage(this);
+    case Type::OpticalDrive:
+        return new FakeCdrom(this);
+    case Type::StorageVolume:
+        return new FakeVolume(this);
+    case Type::OpticalDisc:
+        return new FakeOpticalDisc(this);
     case Type::Processor:
         return new FakeProcessor(this);
     case Type::Camera:

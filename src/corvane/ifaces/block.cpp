@@ -1,0 +1,9 @@
+#include "block.h"
+
+namespace Corvane {
+namespace Ifaces {
+
+Block::~Block() = default;
+
+} // namespace Ifaces
+} // namespace Corvane

@@ -1,0 +1,9 @@
+#include "opticaldisc.h"
+
+namespace Corvane {
+namespace Ifaces {
+
+OpticalDisc::~OpticalDisc() = default;
+
+} // namespace Ifaces
+} // namespace Corvane

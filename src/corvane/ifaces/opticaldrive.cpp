@@ -1,0 +1,9 @@
+#include "opticaldrive.h"
+
+namespace Corvane {
+namespace Ifaces {
+
+OpticalDrive::~OpticalDrive() = default;
+
+} // namespace Ifaces
+} // namespace Corvane

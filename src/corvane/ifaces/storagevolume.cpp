@@ -1,0 +1,9 @@
+#include "storagevolume.h"
+
+namespace Corvane {
+namespace Ifaces {
+
+StorageVolume::~StorageVolume() = default;
+
+} // namespace Ifaces
+} // namespace Corvane
