@@ -139,6 +139,21 @@ void tst_Tool::commands_data()
             << QStringList{"query", "StorageAccess.accessible == false", "--parent",
                            "storage_serial_SDREADER"}
             << QString() << 0 << QStringList{udi("volume_label_PHOTOS") + "  PHOTOS  .*"};
+    QTest::newRow("query on volume properties")
+            << QStringList{"query", "[StorageVolume.usage == 'FileSystem' AND IS StorageAccess]",
+                           "--parent", "storage_serial_SATA0001"}
+            << QString() << 0
+            << QStringList{udi("volume_uuid_home") + "  Home  .*",
+                           udi("volume_uuid_root") + "  System  .*"};
+    QTest::newRow("path on a mounted volume")
+            << QStringList{"path", "/home/user/notes.txt"} << QString() << 0
+            << QStringList{udi("volume_uuid_home") + "  /home"};
+    QTest::newRow("path matches at a directory boundary")
+            << QStringList{"path", "/media/USBSTICKS"} << QString() << 0
+            << QStringList{udi("volume_uuid_root") + "  /"};
+    QTest::newRow("path that no storage holds")
+            << QStringList{"path", "relative/file"} << QString() << 1
+            << QStringList{"err:.*no storage access holds 'relative/file'.*"};
     QTest::newRow("query without a match")
             << QStringList{"query", "Battery.chargePercent == 99"} << QString() << 1
             << QStringList();
@@ -232,6 +247,10 @@ void tst_Tool::jsonOutput()
     QCOMPARE(computer.value("children").toArray().size(), 12);
     const QJsonObject first = computer.value("children").toArray().at(0).toObject();
     QCOMPARE(first.value("state").toObject().value("chargePercent").toInt(), 75);
+
+    const QJsonObject path = runJson({"path", "/media/USBSTICK/photo.jpg"});
+    QCOMPARE(path.value("udi").toString(), udi("volume_label_USBSTICK"));
+    QCOMPARE(path.value("mountPoint").toString(), QStringLiteral("/media/USBSTICK"));
 
     const QJsonArray types = runJson({"types"}).value("types").toArray();
     QCOMPARE(types.last().toObject().value("name").toString(), QStringLiteral("Last"));

@@ -290,7 +290,6 @@ int Commands::query(const QString &text, const QString &parentUdi)
 
 int Commands::path(const QString &path)
 {
-#ifdef TEMP_HAVE_PATH
     Device device = Device::storageAccessFromPath(path);
     const QString mountPoint = device.isValid()
             ? DeviceDescription::facadeProperty(device, DeviceInterface::StorageAccess, "filePath")
@@ -310,10 +309,6 @@ int Commands::path(const QString &path)
                             .arg(path));
     }
     return device.isValid() ? ExitSuccess : ExitNotFound;
-#else
-    Q_UNUSED(path);
-    return ExitUsage;
-#endif
 }
 
 int Commands::types()
