@@ -109,7 +109,7 @@ ldd "$work/consumer/corvane-consumer" | grep -q "lib$name.so.0 => $libdir/" ||
     fail "corvane-consumer does not load lib$name from $libdir" "$(ldd "$work/consumer/corvane-consumer")"
 
 step "running corvane-consumer on tests/data/machine.xml"
-CORVANE_FAKEHW=$machine "$work/consumer/corvane-consumer" >"$work/consumer.out" 2>"$log" ||
+CORVANE_FAKEHW=$machine "$work/consumer/corvane-consumer" --replug /org/nembra/corvane/fakehw/acpi_BAT0 >"$work/consumer.out" 2>"$log" ||
     fail "corvane-consumer exited with an error"
 diff -u "$here/consumer.expected" "$work/consumer.out" >"$log" ||
     fail "corvane-consumer printed something else than tests/packaging/consumer.expected (diff below)" \
