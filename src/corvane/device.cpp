@@ -111,6 +111,12 @@ DeviceInterface *DevicePrivate::interface(DeviceInterface::Type type)
     return facade;
 }
 
+QObject *DevicePrivate::interfaceBackendObject(DeviceInterface::Type type)
+{
+    DeviceInterface *facade = interface(type);
+    return facade ? facade->d_ptr->backendObject() : nullptr;
+}
+
 DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject *backendObject)
 {
     static const struct {

@@ -44,6 +44,8 @@ public:
 
     // The facade of type for this device: cached, or made from the backend's interface object.
     DeviceInterface *interface(DeviceInterface::Type type);
+    // The backend interface object behind interface(type), or null.
+    QObject *interfaceBackendObject(DeviceInterface::Type type);
 
     // The facade of type around backendObject, or null when the type has no facade or the
     // object does not answer the type's interface id. The object is left alone in that case.

@@ -38,8 +38,10 @@ class CORVANE_EXPORT DeviceInterface : public QObject
 {
     Q_OBJECT
 public:
-    /*! The kinds of typed views a device can offer. 11 and 13 are unused; Last is a bound. */
-    enum Type {
+    /*! The kinds of typed views a device can offer. 11 and 13 are unused; Last is a bound.
+        The underlying type is int, so that -1 (the answer of stringToType() for an unknown
+        name) and other values without an enumerator are valid values of the type. */
+    enum Type : int {
         Unknown = 0,
         GenericInterface = 1,
         Processor = 2,

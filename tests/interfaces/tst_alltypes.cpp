@@ -56,16 +56,6 @@ void tst_AllTypes::facadeOfEachType()
     QFETCH(QByteArray, className);
 
     const QString udi = fakeUdi("everything");
-    if (!className.isEmpty()) {
-        // Families are built one by one; a type the fake backend cannot serve yet is skipped.
-        auto *backend = qobject_cast<Backends::Fake::FakeDevice *>(
-                DeviceManagerPrivate::self()->privateForUdi(udi)->backendObject());
-        QVERIFY(backend);
-        QScopedPointer<QObject> probe(backend->makeInterface(DeviceInterface::Type(type)));
-        if (!probe)
-            QSKIP("the fake backend has no class for this type yet");
-    }
-
     Device device(udi);
     DeviceInterface *facade = device.asDeviceInterface(DeviceInterface::Type(type));
     if (className.isEmpty()) {
@@ -112,8 +102,7 @@ void tst_AllTypes::fakeCastAnswers()
     auto *backend = qobject_cast<Backends::Fake::FakeDevice *>(
             DeviceManagerPrivate::self()->privateForUdi(fakeUdi("everything"))->backendObject());
     QScopedPointer<QObject> object(backend->makeInterface(DeviceInterface::Type(type)));
-    if (!object)
-        QSKIP("the fake backend has no class for this type yet");
+    QVERIFY(object);
 
     QCOMPARE(QByteArray(object->metaObject()->className()),
              "Corvane::Backends::Fake::" + className);

@@ -134,7 +134,9 @@ void tst_Model::stringToType()
 {
     QFETCH(QString, name);
     QFETCH(int, type);
-    QCOMPARE(int(DeviceInterface::stringToType(name)), type);
+    // Kept in a variable of the enumeration's type: loading -1 from it must be well defined.
+    const DeviceInterface::Type result = DeviceInterface::stringToType(name);
+    QCOMPARE(int(result), type);
 }
 
 void tst_Model::typeDescription_data()

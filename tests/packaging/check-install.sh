@@ -13,6 +13,7 @@ set -uo pipefail
 build=$(cd "${1:?usage: check-install.sh <build-dir> [<source-dir>]}" && pwd)
 source=$(cd "${2:-$(dirname "$0")/../..}" && pwd)
 cmake=${CMAKE:-cmake}
+ctest=${CTEST:-$(dirname "$(command -v "$cmake")")/ctest}
 cxx=${CXX:-g++}
 name=Corvane6
 pc_name=corvane6
@@ -109,7 +110,7 @@ ldd "$work/consumer/corvane-consumer" | grep -q "lib$name.so.0 => $libdir/" ||
     fail "corvane-consumer does not load lib$name from $libdir" "$(ldd "$work/consumer/corvane-consumer")"
 
 step "running corvane-consumer on tests/data/machine.xml"
-CORVANE_FAKEHW=$machine "$work/consumer/corvane-consumer" >"$work/consumer.out" 2>"$log" ||
+CORVANE_FAKEHW=$machine "$work/consumer/corvane-consumer" --replug /org/nembra/corvane/fakehw/acpi_BAT0 >"$work/consumer.out" 2>"$log" ||
     fail "corvane-consumer exited with an error"
 diff -u "$here/consumer.expected" "$work/consumer.out" >"$log" ||
     fail "corvane-consumer printed something else than tests/packaging/consumer.expected (diff below)" \
@@ -126,6 +127,15 @@ LD_LIBRARY_PATH=$(pkg-config --variable=libdir "$pc_name") CORVANE_FAKEHW=$machi
     fail "pkgconfig-consumer exited with an error"
 diff -u "$here/pkgconfig-consumer.expected" "$work/pkgconfig-consumer.out" >"$log" ||
     fail "pkgconfig-consumer printed something else than tests/packaging/pkgconfig-consumer.expected"
+
+step "building and running the application test of examples/apptest against $prefix"
+"$cmake" -S "$source/examples/apptest" -B "$work/apptest" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$log" 2>&1 &&
+    "$cmake" --build "$work/apptest" >>"$log" 2>&1 ||
+    fail "examples/apptest does not build against $prefix" \
+         "It needs the installed headers <Corvane/FakeMachine> and <Corvane/Battery>."
+"$ctest" --test-dir "$work/apptest" --output-on-failure >"$log" 2>&1 ||
+    fail "the test of examples/apptest failed (its output below)"
 
 rm -rf "$work"
 echo "check-install: all checks passed"

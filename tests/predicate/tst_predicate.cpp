@@ -335,6 +335,17 @@ void tst_Predicate::matchesFacadeProperties_data()
     QTest::newRow("list lacks the value") << "Camera.supportedProtocols == 'ptp'" << none;
     QTest::newRow("whole list") << "Camera.supportedProtocols == {'usb'}"
                                 << QStringList{"camera_usb"};
+    QTest::newRow("integer list contains the value") << "OpticalDrive.writeSpeeds == 4234"
+                                                     << QStringList{"cdrom"};
+    QTest::newRow("integer list lacks the value") << "OpticalDrive.writeSpeeds == 42" << none;
+    QTest::newRow("media flags by mask") << "OpticalDrive.supportedMedia & 'Dvd'"
+                                         << QStringList{"cdrom"};
+    QTest::newRow("usage by key") << "StorageVolume.usage == 'FileSystem'"
+                                  << QStringList{"volume_home", "volume_root"};
+    QTest::newRow("mounted storage")
+            << "[StorageAccess.accessible == true AND IS StorageAccess]"
+            << QStringList{"volume_root"};
+    QTest::newRow("share type") << "NetworkShare.type == 'Smb3'" << QStringList{"share_smb3"};
 
     // Invalid operands inside valid nodes.
     QTest::newRow("invalid operand of OR") << "[IS Toaster OR Battery.type == 'MouseBattery']"

@@ -47,6 +47,14 @@ QVariant enumVariant(QMetaType enumType, int value)
     return result;
 }
 
+template<typename Integer>
+int readInteger(const void *data)
+{
+    Integer value;
+    std::memcpy(&value, data, sizeof value);
+    return int(value);
+}
+
 // The integer in value; enumeration and flag values are read by their width, since not every
 // such type converts through QVariant.
 int variantToInt(const QVariant &value, bool *ok)
@@ -57,26 +65,14 @@ int variantToInt(const QVariant &value, bool *ok)
     const void *data = value.constData();
     *ok = true;
     switch (type.sizeOf()) {
-    case 1: {
-        qint8 narrow;
-        std::memcpy(&narrow, data, sizeof narrow);
-        return narrow;
-    }
-    case 2: {
-        qint16 narrow;
-        std::memcpy(&narrow, data, sizeof narrow);
-        return narrow;
-    }
-    case 4: {
-        qint32 plain;
-        std::memcpy(&plain, data, sizeof plain);
-        return plain;
-    }
-    case 8: {
-        qint64 wide;
-        std::memcpy(&wide, data, sizeof wide);
-        return int(wide);
-    }
+    case 1:
+        return readInteger<qint8>(data);
+    case 2:
+        return readInteger<qint16>(data);
+    case 4:
+        return readInteger<qint32>(data);
+    case 8:
+        return readInteger<qint64>(data);
     default:
         break;
     }

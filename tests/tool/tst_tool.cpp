@@ -1,0 +1,418 @@
+// corvane-hw run as a user runs it: output and exit status of each command, JSON read back,
+// the machine-file check, and the shell's notifications in the library's order.
+#include "../common/testmachine.h"
+#include "../common/testregistry.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtTest/QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QStringList lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+// Runs the tool with CORVANE_FAKEHW set to machineEnv (unset when empty), feeding input.
+Run runTool(const QStringList &arguments, const QString &machineEnv = QString(),
+            const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CORVANE_FAKEHW"));
+    if (!machineEnv.isEmpty())
+        environment.insert(QStringLiteral("CORVANE_FAKEHW"), machineEnv);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CORVANE_HW_PROGRAM), arguments);
+    Run run;
+    if (!process.waitForStarted())
+        return run;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QJsonObject runJson(const QStringList &arguments)
+{
+    const Run run = runTool(arguments + QStringList(QStringLiteral("--json")));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning() << "not JSON:" << error.errorString() << run.out;
+    return document.object();
+}
+
+QString udi(const char *name)
+{
+    return fakeUdi(name);
+}
+
+} // namespace
+
+class tst_Tool : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void commands_data();
+    void commands();
+    void jsonOutput();
+    void checkReportsEveryProblem_data();
+    void checkReportsEveryProblem();
+    void checkOfCleanAndBrokenFiles();
+    void shellPrintsNotificationsInOrder();
+    void shellJsonAndBadLines();
+};
+
+void tst_Tool::commands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("machineEnv");
+    QTest::addColumn<int>("exitCode");
+    // Each must match a whole line of standard output (or of standard error, for "err:").
+    QTest::addColumn<QStringList>("expected");
+
+    const QString mounts = testData(QStringLiteral("mount-states.xml"));
+    QTest::newRow("list on the sample")
+            << QStringList{"list"} << QString() << 0
+            << QStringList{udi("acpi_BAT0") + "  Internal Battery  GenericInterface,Battery",
+                           udi("computer") + "  Demo Laptop 14  GenericInterface"};
+    QTest::newRow("list by type and parent")
+            << QStringList{"list", "--type", "StorageAccess", "--parent",
+                           "storage_serial_SATA0001"}
+            << QString() << 0
+            << QStringList{udi("volume_uuid_home")
+                           + "  Home  GenericInterface,Block,StorageAccess,StorageVolume"};
+    QTest::newRow("list with no match") << QStringList{"list", "--parent", "usb_camera"}
+                                        << QString() << 1 << QStringList();
+    QTest::newRow("list of an unknown type")
+            << QStringList{"list", "--type", "battery"} << QString() << 2
+            << QStringList{"err:.*unknown interface type 'battery'; the types are: "
+                           "GenericInterface, .*"};
+    QTest::newRow("CORVANE_FAKEHW picks the machine")
+            << QStringList{"list", "--type", "StorageAccess"} << mounts << 0
+            << QStringList{udi("volume_mounted") + "  /  .*"};
+    QTest::newRow("--machine wins over CORVANE_FAKEHW")
+            << QStringList{"--machine", testData(QStringLiteral("battery-and-volume.xml")),
+                           "list", "--type", "Battery"}
+            << mounts << 0 << QStringList{udi("battery") + "  Battery  GenericInterface,Battery"};
+    QTest::newRow("tree with icons and state")
+            << QStringList{"tree"} << QString() << 0
+            << QStringList{"computer  \"Demo Laptop 14\"  \\[system\\]",
+                           "├── acpi_BAT0  \"Internal Battery\"  \\[hwinfo\\]  charge 75% "
+                           "Discharging",
+                           "│   ├── volume_uuid_home  \"Home\"  \\[blockdevice\\]"
+                           "\\[emblem-mounted\\]  mounted at /home",
+                           "│   └── volume_label_PHOTOS  \"PHOTOS\"  \\[blockdevice\\]"
+                           "\\[emblem-unmounted\\]  not mounted",
+                           "└── usb_media_player  \"TunePod Nano\"  \\[ipod-unmount\\]"};
+    QTest::newRow("show reads every facade property by name")
+            << QStringList{"show", "acpi_BAT0"} << QString() << 0
+            << QStringList{"icon: +hwinfo", "Battery", "  chargePercent +75",
+                           "  chargeState +Discharging", "  technology +LithiumIon",
+                           "properties", "  currentLevel +42000"};
+    QTest::newRow("show prints flags by key name")
+            << QStringList{"show", udi("acpi_CPU0")} << QString() << 0
+            << QStringList{"  instructionSets +IntelMmx\\|IntelSse\\|IntelSse2\\|IntelSse3\\|"
+                           "IntelSse4"};
+    QTest::newRow("show of an unknown udi")
+            << QStringList{"show", "nothing"} << QString() << 1
+            << QStringList{"err:.*no device '" + udi("nothing") + "'.*corvane-hw list.*"};
+    QTest::newRow("query")
+            << QStringList{"query", "[StorageAccess.accessible == true AND IS NetworkShare]"}
+            << QString() << 0
+            << QStringList{udi("netshare_nfs_archive")
+                           + "  archive on fileserver  GenericInterface,StorageAccess,"
+                             "NetworkShare"};
+    QTest::newRow("query below a parent")
+            << QStringList{"query", "StorageAccess.accessible == false", "--parent",
+                           "storage_serial_SDREADER"}
+            << QString() << 0 << QStringList{udi("volume_label_PHOTOS") + "  PHOTOS  .*"};
+    QTest::newRow("query on volume properties")
+            << QStringList{"query", "[StorageVolume.usage == 'FileSystem' AND IS StorageAccess]",
+                           "--parent", "storage_serial_SATA0001"}
+            << QString() << 0
+            << QStringList{udi("volume_uuid_home") + "  Home  .*",
+                           udi("volume_uuid_root") + "  System  .*"};
+    QTest::newRow("path on a mounted volume")
+            << QStringList{"path", "/home/user/notes.txt"} << QString() << 0
+            << QStringList{udi("volume_uuid_home") + "  /home"};
+    QTest::newRow("path matches at a directory boundary")
+            << QStringList{"path", "/media/USBSTICKS"} << QString() << 0
+            << QStringList{udi("volume_uuid_root") + "  /"};
+    QTest::newRow("path that no storage holds")
+            << QStringList{"path", "relative/file"} << QString() << 1
+            << QStringList{"err:.*no storage access holds 'relative/file'.*"};
+    QTest::newRow("query without a match")
+            << QStringList{"query", "Battery.chargePercent == 99"} << QString() << 1
+            << QStringList();
+    QTest::newRow("query that does not parse")
+            << QStringList{"query", "[IS Battery"} << QString() << 2
+            << QStringList{"err:.*'\\[IS Battery' is not a valid query \\(parser: syntax "
+                           "error\\)\\. See docs/query-language.md .*"};
+    QTest::newRow("query with an unknown interface name")
+            << QStringList{"query", "IS battery"} << QString() << 2
+            << QStringList{"err:.*names are case-sensitive.*docs/query-language.md.*"};
+    QTest::newRow("types")
+            << QStringList{"types"} << QString() << 0
+            << QStringList{"     0  Unknown               Unknown",
+                           "    14  NetworkShare          Network Share", " 65535  Last"};
+    QTest::newRow("unknown command lists the commands")
+            << QStringList{"frobnicate"} << QString() << 2
+            << QStringList{"err:.*unknown command 'frobnicate'; the commands are: list, tree, "
+                           "show, query, path, types, check, shell.*"};
+    QTest::newRow("no command") << QStringList() << QString() << 2
+                                << QStringList{"err:Commands:", "err:  shell +.*"};
+    QTest::newRow("missing argument") << QStringList{"show"} << QString() << 2
+                                      << QStringList{"err:.*usage: corvane-hw show UDI.*"};
+    QTest::newRow("unknown option") << QStringList{"tree", "--type", "Battery"} << QString()
+                                    << 2 << QStringList{"err:.*Unknown option 'type'.*"};
+    QTest::newRow("help of a command") << QStringList{"list", "--help"} << QString() << 0
+                                       << QStringList{".*--machine <FILE>.*",
+                                                      ".*--type <TYPE>.*"};
+    QTest::newRow("version") << QStringList{"--version"} << QString() << 0
+                             << QStringList{"corvane-hw \\d+\\.\\d+\\.\\d+"};
+    QTest::newRow("missing machine file")
+            << QStringList{"--machine", "/no/such/machine.xml", "tree"} << QString() << 2
+            << QStringList{"err:.*cannot read the machine file '/no/such/machine.xml'.*"};
+    QTest::newRow("malformed machine file")
+            << QStringList{"--machine", testData(QStringLiteral("malformed.xml")), "tree"}
+            << QString() << 2 << QStringList{"err:.*not well-formed XML.*corvane-hw check.*"};
+}
+
+void tst_Tool::commands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, machineEnv);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, expected);
+
+    const Run run = runTool(arguments, machineEnv);
+    QCOMPARE(run.exitCode, exitCode);
+    const QStringList out = run.lines();
+    const QStringList err = run.err.split(QLatin1Char('\n'));
+    for (QString pattern : std::as_const(expected)) {
+        const bool onErr = pattern.startsWith(QLatin1String("err:"));
+        if (onErr)
+            pattern.remove(0, 4);
+        const QRegularExpression line(QRegularExpression::anchoredPattern(pattern));
+        const QStringList &lines = onErr ? err : out;
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                             [&](const QString &l) { return line.match(l).hasMatch(); }),
+                 qPrintable(pattern + QStringLiteral("\n--- got:\n") + run.out + run.err));
+    }
+    if (exitCode == 1 && expected.isEmpty())
+        QVERIFY(run.out.isEmpty());
+}
+
+void tst_Tool::jsonOutput()
+{
+    const QJsonArray devices = runJson({"list"}).value("devices").toArray();
+    QCOMPARE(devices.size(), 20);
+    QCOMPARE(devices.at(0).toObject().value("udi").toString(), udi("acpi_BAT0"));
+    QCOMPARE(devices.at(0).toObject().value("interfaces").toArray(),
+             QJsonArray({"GenericInterface", "Battery"}));
+
+    const QJsonObject battery = runJson({"show", "acpi_BAT0"});
+    QCOMPARE(battery.value("product").toString(), QStringLiteral("Internal Battery"));
+    const QJsonObject facade = battery.value("interfaces").toObject().value("Battery").toObject();
+    QCOMPARE(facade.value("chargePercent").toInt(), 75);
+    QCOMPARE(facade.value("chargeState").toString(), QStringLiteral("Discharging"));
+    QCOMPARE(facade.value("rechargeable").toBool(), true);
+    QCOMPARE(facade.value("voltage").toDouble(), 11.4);
+    // Raw properties are the machine file's text.
+    QCOMPARE(battery.value("properties").toObject().value("currentLevel").toString(),
+             QStringLiteral("42000"));
+
+    const QJsonObject cpu = runJson({"show", "acpi_CPU0"});
+    QCOMPARE(cpu.value("interfaces").toObject().value("Processor").toObject()
+                     .value("instructionSets").toArray(),
+             QJsonArray({"IntelMmx", "IntelSse", "IntelSse2", "IntelSse3", "IntelSse4"}));
+
+    const QJsonArray roots = runJson({"tree"}).value("devices").toArray();
+    QCOMPARE(roots.size(), 1);
+    const QJsonObject computer = roots.at(0).toObject();
+    QCOMPARE(computer.value("icon").toString(), QStringLiteral("system"));
+    QCOMPARE(computer.value("children").toArray().size(), 12);
+    const QJsonObject first = computer.value("children").toArray().at(0).toObject();
+    QCOMPARE(first.value("state").toObject().value("chargePercent").toInt(), 75);
+
+    const QJsonObject path = runJson({"path", "/media/USBSTICK/photo.jpg"});
+    QCOMPARE(path.value("udi").toString(), udi("volume_label_USBSTICK"));
+    QCOMPARE(path.value("mountPoint").toString(), QStringLiteral("/media/USBSTICK"));
+
+    const QJsonArray types = runJson({"types"}).value("types").toArray();
+    QCOMPARE(types.last().toObject().value("name").toString(), QStringLiteral("Last"));
+    QVERIFY(types.last().toObject().value("description").isNull());
+}
+
+void tst_Tool::checkReportsEveryProblem_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("device without properties") << 6 << "has no <property>; the library makes no device";
+    QTest::newRow("duplicate udi") << 8 << "is already used at line 3; the library keeps only this later device";
+    QTest::newRow("udi outside the fake root") << 11 << "udi '/elsewhere/disk' is outside /org/nembra/corvane/fakehw";
+    QTest::newRow("device tag in capitals") << 14 << "<Device> is ignored: the tag name is case-sensitive";
+    QTest::newRow("duplicate key") << 19 << "key 'name' is set again (first at line 18)";
+    QTest::newRow("parent that names no device") << 20 << "parent '/org/nembra/corvane/fakehw/nowhere' names no device";
+    QTest::newRow("interface in the wrong case") << 21 << "unknown interface 'Opticaldrive'; names are case-sensitive";
+    QTest::newRow("unknown interface") << 21 << "unknown interface 'Frobnicator'; the library offers nothing";
+    QTest::newRow("interface after a blank") << 21 << "interface ' Camera' begins with a blank after the comma";
+    QTest::newRow("bus") << 22 << "bus 'SATA' is not a bus name; the library reads it as Platform";
+    QTest::newRow("drive type") << 23 << "driveType 'ssd' is not a drive type name; the library reads it as HardDisk";
+    QTest::newRow("usage") << 24 << "usage 'FileSystem' is not a usage name; the library reads it as Other";
+    QTest::newRow("disc type") << 25 << "discType 'cdr' is not a disc type name";
+    QTest::newRow("battery type") << 26 << "batteryType 'phone' is not a battery type name";
+    QTest::newRow("charge state") << 27 << "chargeState 'Charging' is not a charge state name; the library reads it as NoCharge";
+    QTest::newRow("share type") << 28 << "type 'NFS' is not a share type name";
+    QTest::newRow("medium after a blank") << 29 << "supportedMedia lists ' dvd', which the library ignores (a blank";
+    QTest::newRow("content") << 30 << "availableContent lists 'Data', which the library ignores";
+    QTest::newRow("instruction set") << 31 << "instructionSets lists 'ssse3'";
+    QTest::newRow("boolean that reads as true") << 32 << "isRemovable 'no' reads as true";
+    QTest::newRow("negative size") << 33 << "size '-3' is not a non-negative 64-bit integer";
+    QTest::newRow("int out of range") << 34 << "currentLevel '99999999999' is not a 32-bit integer";
+    QTest::newRow("decimal comma") << 35 << "voltage '11,4' is not a number; the library reads it as 0";
+    QTest::newRow("date") << 36 << "timeDetected 'yesterday' is not a date and time";
+    QTest::newRow("technology without a name") << 37 << "technology '9' is no Battery::Technology value";
+    QTest::newRow("speed list") << 38 << "writeSpeeds lists 'fast', which the library reads as 0";
+    QTest::newRow("element that is not a property") << 39 << "<prop> inside a device is ignored";
+    QTest::newRow("property without a key") << 40 << "this property has no key attribute";
+    QTest::newRow("nested device") << 41 << "this <device> inside another device is ignored";
+}
+
+void tst_Tool::checkReportsEveryProblem()
+{
+    QFETCH(int, line);
+    QFETCH(QString, message);
+
+    const QString file = testData(QStringLiteral("check-problems.xml"));
+    static const Run run = runTool({"check", file});
+    QCOMPARE(run.exitCode, 1);
+    const QString prefix = QStringLiteral("%1:%2:").arg(file).arg(line);
+    const QStringList lines = run.lines();
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&](const QString &l) {
+                             return l.startsWith(prefix) && l.contains(message);
+                         }),
+             qPrintable(run.out));
+}
+
+void tst_Tool::checkOfCleanAndBrokenFiles()
+{
+    // The bundled sample, as checked by default, is clean.
+    Run run = runTool({"check"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral(":/sample-machine.xml: no problems found; the library "
+                                     "reads every device as written\n"));
+
+    // Problems carry the column of the start tag; JSON gives the same positions.
+    const QString problems = testData(QStringLiteral("check-problems.xml"));
+    const QJsonObject report = runJson({"check", problems});
+    const QJsonArray list = report.value("problems").toArray();
+    QCOMPARE(list.size(), 29);
+    QCOMPARE(list.at(0).toObject().value("line").toInt(), 6);
+    QCOMPARE(list.at(0).toObject().value("column").toInt(), 3);
+
+    run = runTool({"check", testData(QStringLiteral("malformed.xml"))});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("the file is not well-formed XML")), qPrintable(run.out));
+
+    run = runTool({"check", "/no/such/file.xml"});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.contains(QStringLiteral("cannot read '/no/such/file.xml'")));
+}
+
+void tst_Tool::shellPrintsNotificationsInOrder()
+{
+    const QByteArray script = "# comments and blank lines are skipped\n"
+                              "\n"
+                              "mount volume_label_PHOTOS\n"
+                              "charge-level acpi_BAT0 28000\n"
+                              "charge-state acpi_BAT0 charging\n"
+                              "unplug usb_camera\n"
+                              "plug usb_camera\n"
+                              "condition usb_camera overheat far too hot\n"
+                              "lock usb_camera busy\n"
+                              "lock usb_camera again\n";
+    const Run run = runTool({"shell"}, QString(), script);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    const QString photos = udi("volume_label_PHOTOS");
+    const QString battery = udi("acpi_BAT0");
+    const QString camera = udi("usb_camera");
+    // The condition after the replug shows that the new facades are listened to.
+    const QStringList expected = {
+            "> mount volume_label_PHOTOS",
+            "[propertyChanged] " + photos + " isMounted=PropertyModified",
+            "[accessibilityChanged] " + photos + " accessible",
+            "mount " + photos + ": done",
+            "> charge-level acpi_BAT0 28000",
+            "[propertyChanged] " + battery + " currentLevel=PropertyModified",
+            "[chargePercentChanged] " + battery + " 50%",
+            "charge-level " + battery + ": done",
+            "> charge-state acpi_BAT0 charging",
+            "[propertyChanged] " + battery + " chargeState=PropertyModified",
+            "[chargeStateChanged] " + battery + " Charging",
+            "charge-state " + battery + ": done",
+            "> unplug usb_camera",
+            "[deviceRemoved] " + camera,
+            "unplug " + camera + ": done",
+            "> plug usb_camera",
+            "[deviceAdded] " + camera,
+            "plug " + camera + ": done",
+            "> condition usb_camera overheat far too hot",
+            "[conditionRaised] " + camera + " overheat \"far too hot\"",
+            "condition " + camera + ": done",
+            "> lock usb_camera busy",
+            "lock " + camera + ": done",
+            "> lock usb_camera again",
+            "lock " + camera + ": refused: the device is locked already, or it is broken",
+    };
+    QCOMPARE(run.lines(), expected);
+}
+
+void tst_Tool::shellJsonAndBadLines()
+{
+    const QString script = testData(QStringLiteral("shell-script.txt"));
+    const Run run = runTool({"shell", "--json", "--script", script});
+    // A bad line is reported where it occurs and the shell goes on; the status tells of it.
+    QCOMPARE(run.exitCode, 1);
+    QStringList seen;
+    for (const QString &line : run.lines()) {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
+        if (object.contains("event"))
+            seen.append(object.value("event").toString() + ' ' + object.value("udi").toString());
+        else if (object.contains("error"))
+            seen.append("error " + object.value("error").toString().section(' ', 0, 2));
+        else if (object.contains("command"))
+            seen.append(object.value("command").toString() + ' '
+                        + (object.value("ok").toBool() ? "ok" : "refused"));
+        else if (object.contains("devices"))
+            seen.append(QStringLiteral("devices %1").arg(object.value("devices").toArray().size()));
+    }
+    const QString stick = udi("volume_label_USBSTICK");
+    QCOMPARE(seen, QStringList({"propertyChanged " + stick, "accessibilityChanged " + stick,
+                                "unmount ok", "error unknown command 'eject';",
+                                "error no device '" + udi("nothing") + "'",
+                                "error mount needs an", "unmount refused",
+                                "break ok", "set refused", "break ok", "propertyChanged " + stick,
+                                "set ok", "devices 2"}));
+}
+
+CORVANE_TEST(tst_Tool)
+#include "tst_tool.moc"

@@ -1,0 +1,372 @@
+#include "commands.h"
+
+#include "devicedescription.h"
+#include "machinechecker.h"
+#include "output.h"
+
+#include <corvane/device.h>
+#include <corvane/genericinterface.h>
+#include <corvane/predicate/predicate.h>
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+using Corvane::Device;
+using Corvane::DeviceInterface;
+
+namespace {
+
+// The predicate parser reports through qWarning; while a query is parsed its messages are
+// collected here instead of being printed.
+QStringList *parserMessages = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void collectParserMessages(QtMsgType type, const QMessageLogContext &context,
+                           const QString &message)
+{
+    static const QString prefix = QStringLiteral("ERROR from corvane predicate parser: ");
+    if (parserMessages && type == QtWarningMsg) {
+        const QString text = message.trimmed();
+        parserMessages->append(text.startsWith(prefix) ? text.mid(prefix.size()) : text);
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+QStringList typeNames()
+{
+    QStringList names;
+    const QList<DeviceInterface::Type> types = DeviceDescription::allTypes();
+    for (DeviceInterface::Type type : types)
+        names.append(DeviceInterface::typeToString(type));
+    return names;
+}
+
+QJsonArray listJson(const QList<Device> &devices)
+{
+    QJsonArray array;
+    for (const Device &device : devices)
+        array.append(DeviceDescription::listJson(device));
+    return array;
+}
+
+} // namespace
+
+Commands::Commands(Output &output)
+    : m_out(output)
+{
+}
+
+QString Commands::unknownUdiMessage(const QString &udi)
+{
+    return QStringLiteral("no device '%1' in the machine; run 'corvane-hw list' to see the UDIs")
+            .arg(udi);
+}
+
+int Commands::list(const QString &typeName, const QString &parentUdi)
+{
+    QList<Device> devices;
+    if (!typeName.isEmpty()) {
+        // Looked up among the named types: stringToType() answers -1 for other text, which
+        // is no value of the Type enumeration.
+        const QList<DeviceInterface::Type> types = DeviceDescription::allTypes();
+        const auto found = std::find_if(types.cbegin(), types.cend(), [&](DeviceInterface::Type t) {
+            return DeviceInterface::typeToString(t) == typeName;
+        });
+        if (found == types.cend()) {
+            m_out.error(QStringLiteral("unknown interface type '%1'; the types are: %2 "
+                                       "(names are case-sensitive, see 'corvane-hw types')")
+                                .arg(typeName, typeNames().join(QLatin1String(", "))));
+            return ExitUsage;
+        }
+        devices = Device::listFromType(*found, parentUdi);
+    } else {
+        const QList<Device> all = Device::allDevices();
+        for (const Device &device : all) {
+            if (parentUdi.isEmpty() || device.parentUdi() == parentUdi)
+                devices.append(device);
+        }
+    }
+
+    if (m_out.isJson()) {
+        m_out.object({{QStringLiteral("devices"), listJson(devices)}});
+    } else {
+        for (const Device &device : std::as_const(devices))
+            m_out.line(DeviceDescription::listLine(device));
+    }
+    return devices.isEmpty() ? ExitNotFound : ExitSuccess;
+}
+
+int Commands::tree()
+{
+    QList<Device> devices = Device::allDevices();
+    QSet<QString> udis;
+    for (const Device &device : std::as_const(devices))
+        udis.insert(device.udi());
+
+    m_children.clear();
+    QList<Device> roots;
+    // QMultiMap returns the values of one key newest first: insert in reverse to keep the
+    // machine's order.
+    for (auto it = devices.crbegin(); it != devices.crend(); ++it) {
+        const QString parent = it->parentUdi();
+        if (parent.isEmpty() || !udis.contains(parent))
+            roots.prepend(*it);
+        else
+            m_children.insert(parent, it->udi());
+    }
+
+    if (m_out.isJson()) {
+        QJsonArray array;
+        for (Device &root : roots)
+            array.append(treeJson(root));
+        m_out.object({{QStringLiteral("devices"), array}});
+    } else {
+        for (int i = 0; i < roots.size(); ++i)
+            treeLines(roots[i], QString(), i == roots.size() - 1, true);
+    }
+    return devices.isEmpty() ? ExitNotFound : ExitSuccess;
+}
+
+void Commands::treeLines(Device &device, const QString &indent, bool last, bool root)
+{
+    QString line = root ? QString() : indent + (last ? QStringLiteral("└── ") : QStringLiteral("├── "));
+    line += DeviceDescription::shortUdi(device.udi());
+    if (!device.product().isEmpty())
+        line += QStringLiteral("  \"%1\"").arg(device.product());
+    line += QStringLiteral("  [%1]").arg(device.icon());
+    const QStringList emblems = device.emblems();
+    if (!emblems.isEmpty())
+        line += QStringLiteral("[%1]").arg(emblems.join(QLatin1Char(',')));
+    const QString state = DeviceDescription::shortState(device);
+    if (!state.isEmpty())
+        line += QStringLiteral("  ") + state;
+    m_out.line(line);
+
+    const QString childIndent =
+            root ? QString() : indent + (last ? QStringLiteral("    ") : QStringLiteral("│   "));
+    const QStringList children = m_children.values(device.udi());
+    for (int i = 0; i < children.size(); ++i) {
+        Device child(children.at(i));
+        treeLines(child, childIndent, i == children.size() - 1, false);
+    }
+}
+
+QJsonObject Commands::treeJson(Device &device)
+{
+    QJsonObject object = DeviceDescription::listJson(device);
+    object.insert(QStringLiteral("icon"), device.icon());
+    object.insert(QStringLiteral("emblems"), QJsonArray::fromStringList(device.emblems()));
+    const QJsonObject state = DeviceDescription::stateJson(device);
+    if (!state.isEmpty())
+        object.insert(QStringLiteral("state"), state);
+    QJsonArray children;
+    const QStringList udis = m_children.values(device.udi());
+    for (const QString &udi : udis) {
+        Device child(udi);
+        children.append(treeJson(child));
+    }
+    if (!children.isEmpty())
+        object.insert(QStringLiteral("children"), children);
+    return object;
+}
+
+int Commands::show(const QString &udi)
+{
+    Device device(udi);
+    if (!device.isValid()) {
+        m_out.error(unknownUdiMessage(udi));
+        return ExitNotFound;
+    }
+
+    // The raw properties come first: reading a facade property adds the keys it reads to the
+    // device, and those would show up as empty entries.
+    QMap<QString, QVariant> raw;
+    if (auto *generic = device.as<Corvane::GenericInterface>())
+        raw = generic->allProperties();
+
+    const QList<DeviceInterface::Type> types = DeviceDescription::interfaceTypes(device);
+
+    if (m_out.isJson()) {
+        QJsonObject object{
+                {QStringLiteral("udi"), device.udi()},
+                {QStringLiteral("parent"), device.parentUdi()},
+                {QStringLiteral("vendor"), device.vendor()},
+                {QStringLiteral("product"), device.product()},
+                {QStringLiteral("description"), device.description()},
+                {QStringLiteral("icon"), device.icon()},
+                {QStringLiteral("emblems"), QJsonArray::fromStringList(device.emblems())}};
+        QJsonObject interfaces;
+        for (DeviceInterface::Type type : types) {
+            QJsonObject properties;
+            if (const QObject *facade = device.asDeviceInterface(type)) {
+                const auto list = DeviceDescription::facadeProperties(facade);
+                for (const auto &property : list)
+                    properties.insert(property.name, property.json);
+            }
+            interfaces.insert(DeviceInterface::typeToString(type), properties);
+        }
+        object.insert(QStringLiteral("interfaces"), interfaces);
+        QJsonObject properties;
+        for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+            properties.insert(it.key(), DeviceDescription::rawJson(it.value()));
+        object.insert(QStringLiteral("properties"), properties);
+        m_out.object(object);
+        return ExitSuccess;
+    }
+
+    const auto field = [this](const QString &name, const QString &value) {
+        m_out.line(QStringLiteral("%1 %2").arg(name + QLatin1Char(':'), -13).arg(value));
+    };
+    field(QStringLiteral("udi"), device.udi());
+    field(QStringLiteral("parent"), device.parentUdi());
+    field(QStringLiteral("vendor"), device.vendor());
+    field(QStringLiteral("product"), device.product());
+    field(QStringLiteral("description"), device.description());
+    field(QStringLiteral("icon"), device.icon());
+    field(QStringLiteral("emblems"), device.emblems().join(QLatin1String(", ")));
+    for (DeviceInterface::Type type : types) {
+        const QObject *facade = device.asDeviceInterface(type);
+        const auto list = facade ? DeviceDescription::facadeProperties(facade)
+                                 : QList<DeviceDescription::Property>();
+        m_out.line(QString());
+        m_out.line(DeviceInterface::typeToString(type)
+                   + (facade ? QString() : QStringLiteral(" (no facade in this library)")));
+        int width = 0;
+        for (const auto &property : list)
+            width = qMax(width, int(property.name.size()));
+        for (const auto &property : list)
+            m_out.line(QStringLiteral("  %1  %2").arg(property.name, -width).arg(property.text));
+    }
+    m_out.line(QString());
+    m_out.line(QStringLiteral("properties"));
+    int width = 0;
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+        width = qMax(width, int(it.key().size()));
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+        m_out.line(QStringLiteral("  %1  %2")
+                           .arg(it.key(), -width)
+                           .arg(DeviceDescription::rawText(it.value())));
+    return ExitSuccess;
+}
+
+int Commands::query(const QString &text, const QString &parentUdi)
+{
+    QStringList messages;
+    parserMessages = &messages;
+    previousHandler = qInstallMessageHandler(collectParserMessages);
+    const Corvane::Predicate predicate = Corvane::Predicate::fromString(text);
+    qInstallMessageHandler(previousHandler);
+    parserMessages = nullptr;
+
+    if (!predicate.isValid()) {
+        QString why = messages.isEmpty()
+                ? QStringLiteral("it names an interface type that does not exist (names are "
+                                 "case-sensitive, see 'corvane-hw types')")
+                : QStringLiteral("parser: ") + messages.join(QLatin1String("; "));
+        m_out.error(QStringLiteral("'%1' is not a valid query (%2). See docs/query-language.md "
+                                   "for the syntax; for example: "
+                                   "[StorageVolume.usage == 'FileSystem' AND IS StorageAccess]")
+                            .arg(text, why));
+        return ExitUsage;
+    }
+    // Characters the scanner skipped: the query ran without them, which is rarely what was meant.
+    for (const QString &message : std::as_const(messages))
+        m_out.warning(QStringLiteral("parser: ") + message);
+
+    const QList<Device> devices = Device::listFromQuery(predicate, parentUdi);
+    if (m_out.isJson()) {
+        m_out.object({{QStringLiteral("query"), predicate.toString()},
+                      {QStringLiteral("devices"), listJson(devices)}});
+    } else {
+        for (const Device &device : devices)
+            m_out.line(DeviceDescription::listLine(device));
+    }
+    return devices.isEmpty() ? ExitNotFound : ExitSuccess;
+}
+
+int Commands::path(const QString &path)
+{
+    Device device = Device::storageAccessFromPath(path);
+    const QString mountPoint = device.isValid()
+            ? DeviceDescription::facadeProperty(device, DeviceInterface::StorageAccess, "filePath")
+                      .toString()
+            : QString();
+    if (m_out.isJson()) {
+        m_out.object({{QStringLiteral("path"), path},
+                      {QStringLiteral("udi"),
+                       device.isValid() ? QJsonValue(device.udi()) : QJsonValue::Null},
+                      {QStringLiteral("mountPoint"),
+                       device.isValid() ? QJsonValue(mountPoint) : QJsonValue::Null}});
+    } else if (device.isValid()) {
+        m_out.line(QStringLiteral("%1  %2").arg(device.udi(), mountPoint));
+    } else {
+        m_out.error(QStringLiteral("no storage access holds '%1'; 'corvane-hw query \"IS "
+                                   "StorageAccess\"' lists the devices that can be mounted")
+                            .arg(path));
+    }
+    return device.isValid() ? ExitSuccess : ExitNotFound;
+}
+
+int Commands::types()
+{
+    const QMetaEnum enumerator = QMetaEnum::fromType<DeviceInterface::Type>();
+    QJsonArray array;
+    for (int i = 0; i < enumerator.keyCount(); ++i) {
+        const auto type = DeviceInterface::Type(enumerator.value(i));
+        const QString name = DeviceInterface::typeToString(type);
+        const QString description = DeviceInterface::typeDescription(type);
+        if (m_out.isJson()) {
+            array.append(QJsonObject{{QStringLiteral("value"), int(type)},
+                                     {QStringLiteral("name"), name},
+                                     {QStringLiteral("description"),
+                                      description.isNull() ? QJsonValue(QJsonValue::Null)
+                                                           : QJsonValue(description)}});
+        } else {
+            QString line = QStringLiteral("%1  %2 %3").arg(int(type), 6).arg(name, -21).arg(description);
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            m_out.line(line);
+        }
+    }
+    if (m_out.isJson())
+        m_out.object({{QStringLiteral("types"), array}});
+    return ExitSuccess;
+}
+
+int Commands::check(const QString &fileName)
+{
+    MachineChecker checker;
+    if (!checker.check(fileName)) {
+        m_out.error(QStringLiteral("cannot read '%1': %2; pass the path of a machine file")
+                            .arg(fileName, checker.errorString()));
+        return ExitUsage;
+    }
+    const QList<MachineChecker::Problem> problems = checker.problems();
+    if (m_out.isJson()) {
+        QJsonArray array;
+        for (const MachineChecker::Problem &problem : problems)
+            array.append(QJsonObject{{QStringLiteral("line"), problem.line},
+                                     {QStringLiteral("column"), problem.column},
+                                     {QStringLiteral("message"), problem.message}});
+        m_out.object({{QStringLiteral("file"), fileName}, {QStringLiteral("problems"), array}});
+    } else {
+        for (const MachineChecker::Problem &problem : problems)
+            m_out.line(QStringLiteral("%1:%2:%3: %4")
+                               .arg(fileName)
+                               .arg(problem.line)
+                               .arg(problem.column)
+                               .arg(problem.message));
+        m_out.line(problems.isEmpty()
+                           ? QStringLiteral("%1: no problems found; the library reads every "
+                                            "device as written")
+                                     .arg(fileName)
+                           : QStringLiteral("%1: %2 problem(s) found")
+                                     .arg(fileName)
+                                     .arg(problems.size()));
+    }
+    return problems.isEmpty() ? ExitSuccess : ExitNotFound;
+}

@@ -1,0 +1,42 @@
+#ifndef CORVANE_HW_COMMANDS_H
+#define CORVANE_HW_COMMANDS_H
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QMultiMap>
+#include <QtCore/QStringList>
+
+class Output;
+
+namespace Corvane {
+class Device;
+}
+
+// Exit codes: as grep, 1 says "nothing found"; 2 is a usage error.
+enum ExitCode { ExitSuccess = 0, ExitNotFound = 1, ExitUsage = 2 };
+
+// The commands that read the machine; used by the command line and by the shell.
+class Commands
+{
+public:
+    explicit Commands(Output &output);
+
+    int list(const QString &type, const QString &parentUdi);
+    int tree();
+    int show(const QString &udi);
+    int query(const QString &predicate, const QString &parentUdi);
+    int path(const QString &path);
+    int types();
+    int check(const QString &fileName);
+
+    // The message for a UDI that names no plugged device.
+    static QString unknownUdiMessage(const QString &udi);
+
+private:
+    void treeLines(Corvane::Device &device, const QString &indent, bool last, bool root);
+    QJsonObject treeJson(Corvane::Device &device);
+
+    Output &m_out;
+    QMultiMap<QString, QString> m_children;
+};
+
+#endif

@@ -1,0 +1,292 @@
+// corvane-hw: inspects a fake machine through the Corvane library and drives it.
+#include "commands.h"
+#include "devicedescription.h"
+#include "output.h"
+#include "shell.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTextStream>
+#include <QtXml/QDomDocument>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString sampleMachine = QStringLiteral(":/sample-machine.xml");
+
+struct CommandInfo
+{
+    const char *name;
+    const char *arguments;
+    const char *summary;
+};
+
+const CommandInfo commandInfos[] = {
+        {"list", "[--type TYPE] [--parent UDI]",
+         "one device a line: UDI, product, interface types"},
+        {"tree", "", "the devices as a tree by parent, with icons and state"},
+        {"show", "UDI", "everything about one device: identity, interfaces, raw properties"},
+        {"query", "PREDICATE [--parent UDI]", "the devices that match a predicate"},
+        {"path", "PATH", "the storage access that holds a path, and its mount point"},
+        {"types", "", "the interface types with their descriptions"},
+        {"check", "[FILE]", "what the library would ignore or misread in a machine file"},
+        {"shell", "[--script FILE]", "drive the machine and watch its notifications"},
+};
+
+const CommandInfo *findCommand(const QString &name)
+{
+    for (const CommandInfo &info : commandInfos) {
+        if (name == QLatin1String(info.name))
+            return &info;
+    }
+    return nullptr;
+}
+
+QString commandNames()
+{
+    QStringList names;
+    for (const CommandInfo &info : commandInfos)
+        names.append(QLatin1String(info.name));
+    return names.join(QLatin1String(", "));
+}
+
+QString overview()
+{
+    QString text = QStringLiteral(
+            "Inspects and drives a fake machine of the Corvane library.\n"
+            "The machine is the file given with --machine, else the file named by "
+            "CORVANE_FAKEHW, else the built-in sample machine.\n\nCommands:\n");
+    for (const CommandInfo &info : commandInfos)
+        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(info.name), -7).arg(
+                QLatin1String(info.summary));
+    text += QStringLiteral("\nRun 'corvane-hw COMMAND --help' for the options of one command. "
+                           "UDIs may leave out the prefix /org/nembra/corvane/fakehw/.\n"
+                           "Exit status: 0 success, 1 nothing found (or problems found by "
+                           "check), 2 usage error.");
+    return text;
+}
+
+// The library reports the machine file it loads at debug level; the tool says nothing unless
+// something is wrong.
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    QTextStream err(stderr);
+    err << "corvane-hw: warning: " << message << '\n';
+}
+
+// The first argument that is neither an option nor an option's value.
+QString commandOf(const QStringList &arguments)
+{
+    static const QStringList valued = {QStringLiteral("--machine"), QStringLiteral("--type"),
+                                       QStringLiteral("--parent"), QStringLiteral("--script")};
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (valued.contains(argument)) {
+            ++i;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1Char('-')))
+            return argument;
+    }
+    return QString();
+}
+
+// Tells why the machine file cannot serve, or returns an empty string.
+QString machineProblem(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the machine file '%1': %2. Pass --machine FILE with "
+                              "a readable file, or leave it out to use the built-in sample")
+                .arg(fileName, file.errorString());
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(&file, false, &message, &line, &column))
+        return QStringLiteral("the machine file '%1' is not well-formed XML (line %2, column "
+                              "%3: %4), so the library loads no device from it. Run "
+                              "'corvane-hw check %1' for details")
+                .arg(fileName)
+                .arg(line)
+                .arg(column)
+                .arg(message);
+    return QString();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvane-hw"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_HW_VERSION));
+    qInstallMessageHandler(messageHandler);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString command = commandOf(arguments);
+    const CommandInfo *info = findCommand(command);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+            info ? QStringLiteral("corvane-hw %1: %2.")
+                           .arg(QLatin1String(info->name), QLatin1String(info->summary))
+                 : overview());
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption machineOption(
+            QStringLiteral("machine"),
+            QStringLiteral("The machine file (default: CORVANE_FAKEHW, else the built-in "
+                           "sample, which :sample also names)."),
+            QStringLiteral("FILE"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+                                        QStringLiteral("Machine-readable JSON output."));
+    const QCommandLineOption typeOption(QStringLiteral("type"),
+                                        QStringLiteral("Only devices offering TYPE."),
+                                        QStringLiteral("TYPE"));
+    const QCommandLineOption parentOption(QStringLiteral("parent"),
+                                          QStringLiteral("Only direct children of UDI."),
+                                          QStringLiteral("UDI"));
+    const QCommandLineOption scriptOption(QStringLiteral("script"),
+                                          QStringLiteral("Read the commands from FILE instead "
+                                                         "of standard input."),
+                                          QStringLiteral("FILE"));
+    parser.addOption(machineOption);
+    parser.addOption(jsonOption);
+
+    const QString name = info ? QLatin1String(info->name) : QString();
+    if (info) {
+        parser.addPositionalArgument(name, QStringLiteral("The command."), name);
+        if (name == QLatin1String("list")) {
+            parser.addOption(typeOption);
+            parser.addOption(parentOption);
+        } else if (name == QLatin1String("show")) {
+            parser.addPositionalArgument(QStringLiteral("UDI"), QStringLiteral("The device."));
+        } else if (name == QLatin1String("query")) {
+            parser.addPositionalArgument(QStringLiteral("PREDICATE"),
+                                         QStringLiteral("A predicate, such as \"IS Battery\" or "
+                                                        "\"Battery.chargePercent == 50\"; see "
+                                                        "docs/query-language.md."));
+            parser.addOption(parentOption);
+        } else if (name == QLatin1String("path")) {
+            parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("A file path."));
+        } else if (name == QLatin1String("check")) {
+            parser.addPositionalArgument(QStringLiteral("FILE"),
+                                         QStringLiteral("The machine file to check (default: "
+                                                        "the machine)."),
+                                         QStringLiteral("[FILE]"));
+        } else if (name == QLatin1String("shell")) {
+            parser.addOption(scriptOption);
+            parser.setApplicationDescription(parser.applicationDescription() + QLatin1Char('\n')
+                                             + Shell::helpText());
+        }
+    } else {
+        parser.addPositionalArgument(QStringLiteral("command"),
+                                     QStringLiteral("One of: %1.").arg(commandNames()),
+                                     QStringLiteral("COMMAND [options]"));
+    }
+
+    // Parse first, so that --help and --version win over every other complaint.
+    const bool parsed = parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(ExitSuccess);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+
+    Output usage(false, false);
+    if (!parsed) {
+        usage.error(QStringLiteral("%1; run 'corvane-hw %2--help' for the options")
+                            .arg(parser.errorText(), name.isEmpty() ? QString() : name + QLatin1Char(' ')));
+        return ExitUsage;
+    }
+    if (!info) {
+        if (command.isEmpty()) {
+            QTextStream(stderr) << overview() << '\n';
+            return ExitUsage;
+        }
+        usage.error(QStringLiteral("unknown command '%1'; the commands are: %2. Run "
+                                   "'corvane-hw --help' for what they do")
+                            .arg(command, commandNames()));
+        return ExitUsage;
+    }
+
+    // The positional arguments after the command itself.
+    QStringList positional = parser.positionalArguments();
+    positional.removeFirst();
+    const int wanted = (name == QLatin1String("show") || name == QLatin1String("query")
+                        || name == QLatin1String("path"))
+            ? 1
+            : 0;
+    const int allowed = name == QLatin1String("check") ? 1 : wanted;
+    if (positional.size() < wanted || positional.size() > allowed) {
+        usage.error(QStringLiteral("usage: corvane-hw %1 %2; run 'corvane-hw %1 --help' for "
+                                   "details")
+                            .arg(name, QLatin1String(info->arguments)));
+        return ExitUsage;
+    }
+
+    QString machine = parser.value(machineOption);
+    if (machine == QLatin1String(":sample"))
+        machine = sampleMachine;
+    if (!parser.isSet(machineOption))
+        machine = qEnvironmentVariableIsEmpty("CORVANE_FAKEHW")
+                ? sampleMachine
+                : QString::fromLocal8Bit(qgetenv("CORVANE_FAKEHW"));
+    if (machine.isEmpty()) {
+        usage.error(QStringLiteral("--machine needs a file name"));
+        return ExitUsage;
+    }
+
+    const bool json = parser.isSet(jsonOption);
+    Output output(json, name == QLatin1String("shell"));
+    Commands commands(output);
+
+    if (name == QLatin1String("check"))
+        return commands.check(positional.isEmpty() ? machine : positional.constFirst());
+
+    const QString problem = machineProblem(machine);
+    if (!problem.isEmpty()) {
+        output.error(problem);
+        return ExitUsage;
+    }
+    // The library reads the variable at the first device operation of the thread.
+    qputenv("CORVANE_FAKEHW", machine.toLocal8Bit());
+
+    if (name == QLatin1String("list"))
+        return commands.list(parser.value(typeOption),
+                             parser.isSet(parentOption)
+                                     ? DeviceDescription::resolveUdi(parser.value(parentOption))
+                                     : QString());
+    if (name == QLatin1String("tree"))
+        return commands.tree();
+    if (name == QLatin1String("show"))
+        return commands.show(DeviceDescription::resolveUdi(positional.constFirst()));
+    if (name == QLatin1String("query"))
+        return commands.query(positional.constFirst(),
+                              parser.isSet(parentOption)
+                                      ? DeviceDescription::resolveUdi(parser.value(parentOption))
+                                      : QString());
+    if (name == QLatin1String("path"))
+        return commands.path(positional.constFirst());
+    if (name == QLatin1String("types"))
+        return commands.types();
+
+    Shell shell(output, commands);
+    if (parser.isSet(scriptOption)) {
+        QFile script(parser.value(scriptOption));
+        if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            output.error(QStringLiteral("cannot read the script '%1': %2")
+                                 .arg(script.fileName(), script.errorString()));
+            return ExitUsage;
+        }
+        QTextStream input(&script);
+        return shell.run(input, false);
+    }
+    QTextStream input(stdin);
+    return shell.run(input, isatty(fileno(stdin)));
+}

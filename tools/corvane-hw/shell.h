@@ -1,0 +1,46 @@
+#ifndef CORVANE_HW_SHELL_H
+#define CORVANE_HW_SHELL_H
+
+#include <QtCore/QStringList>
+
+class Commands;
+class NotificationListener;
+class Output;
+class QTextStream;
+
+// Reads commands one a line and runs them against the machine, while the notification
+// listener prints what the library announces. A line that cannot be run prints an error and
+// the shell goes on with the next one.
+class Shell
+{
+public:
+    Shell(Output &output, Commands &commands);
+
+    // Runs every line of input; 0 when every line could be run, 1 otherwise.
+    int run(QTextStream &input, bool interactive);
+
+    static QString helpText();
+
+private:
+    struct Token
+    {
+        QString text;
+        qsizetype start;
+    };
+
+    // False when the line could not be run (unknown command, bad arguments, unknown UDI).
+    bool runLine(const QString &line);
+    bool runControl(const QString &command, const QList<Token> &tokens, const QString &line);
+    bool requireArguments(const QString &command, const QList<Token> &tokens, int count,
+                          const QString &usage);
+    void result(const QString &command, const QString &udi, bool ok, const QString &refusal);
+
+    static QList<Token> tokenize(const QString &line);
+    // The text of the line from token index on; a single quoted token loses its quotes.
+    static QString rest(const QString &line, const QList<Token> &tokens, int index);
+
+    Output &m_out;
+    Commands &m_commands;
+};
+
+#endif
