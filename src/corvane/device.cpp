@@ -7,6 +7,12 @@
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
+#include <corvane/interfaces/battery.h>
+#include <corvane/interfaces/camera.h>
+#include <corvane/interfaces/networkshare.h>
+#include <corvane/interfaces/portablemediaplayer.h>
+#include <corvane/interfaces/processor.h>
+#include <corvane/interfaces/storageaccess.h>
 
 namespace Corvane {
 
@@ -109,6 +115,18 @@ DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject
     } facades[] = {
         {DeviceInterface::GenericInterface, "org.nembra.Corvane.Ifaces.GenericInterface/0.1",
          &DevicePrivate::makeFacade<GenericInterface>},
+        {DeviceInterface::Processor, "org.nembra.Corvane.Ifaces.Processor/0.1",
+         &DevicePrivate::makeFacade<Processor>},
+        {DeviceInterface::Camera, "org.nembra.Corvane.Ifaces.Camera/0.1",
+         &DevicePrivate::makeFacade<Camera>},
+        {DeviceInterface::PortableMediaPlayer, "org.nembra.Corvane.Ifaces.PortableMediaPlayer/0.1",
+         &DevicePrivate::makeFacade<PortableMediaPlayer>},
+        {DeviceInterface::NetworkShare, "org.nembra.Corvane.Ifaces.NetworkShare/0.1",
+         &DevicePrivate::makeFacade<NetworkShare>},
+        {DeviceInterface::Battery, "org.nembra.Corvane.Ifaces.Battery/0.3",
+         &DevicePrivate::makeFacade<Battery>},
+        {DeviceInterface::StorageAccess, "org.nembra.Corvane.Ifaces.StorageAccess/0.1",
+         &DevicePrivate::makeFacade<StorageAccess>},
     };
 
     if (!backendObject)
@@ -209,36 +227,6 @@ DeviceInterface *Device::asDeviceInterface(const DeviceInterface::Type &type)
 const DeviceInterface *Device::asDeviceInterface(const DeviceInterface::Type &type) const
 {
     return d->interface(type);
-}
-
-QList<Device> Device::allDevices()
-{
-    QList<Device> result;
-    const QList<QObject *> backends = DeviceManagerPrivate::self()->backends();
-    for (QObject *object : backends) {
-        auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
-        if (!backend)
-            continue;
-        const QStringList udis = backend->allUdis();
-        for (const QString &udi : udis)
-            result.append(Device(udi));
-    }
-    return result;
-}
-
-QList<Device> Device::listFromType(const DeviceInterface::Type &type, const QString &parentUdi)
-{
-    QList<Device> result;
-    const QList<QObject *> backends = DeviceManagerPrivate::self()->backends();
-    for (QObject *object : backends) {
-        auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
-        if (!backend || !backend->interfaceTypes().contains(type))
-            continue;
-        const QStringList udis = backend->udisOfType(parentUdi, type);
-        for (const QString &udi : udis)
-            result.append(Device(udi));
-    }
-    return result;
 }
 
 } // namespace Corvane

@@ -72,8 +72,10 @@ public:
         empty. */
     static QList<Device> listFromType(const DeviceInterface::Type &type,
                                       const QString &parentUdi = QString());
-    /*! The devices matching \a predicate, each listed once. An invalid predicate lists every
-        device and ignores \a parentUdi. */
+    /*! The devices matching \a predicate, only direct children of \a parentUdi when it is not
+        empty. Each device is listed once, ordered by backend and then by the smallest interface
+        type of the predicate that it offers. An invalid predicate lists every device and
+        ignores \a parentUdi. */
     static QList<Device> listFromQuery(const Predicate &predicate,
                                        const QString &parentUdi = QString());
     /*! The devices matching the predicate text \a predicate; an empty list when the text does

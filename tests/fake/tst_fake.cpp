@@ -83,6 +83,9 @@ void tst_Fake::interfaceList_data()
                                     << QStringList{"GenericInterface"} << QStringList{"Battery"};
     QTest::newRow("absent") << QVariant() << QStringList{"GenericInterface"}
                             << QStringList{"Block"};
+    QTest::newRow("empty item offers no nameless type")
+            << QVariant(QStringLiteral("Block,,Battery")) << QStringList{"Block", "Battery"}
+            << QStringList{};
 }
 
 void tst_Fake::interfaceList()
@@ -106,6 +109,8 @@ void tst_Fake::interfaceList()
     QVERIFY(device.propertyExists(QStringLiteral("interfaces")));
     QCOMPARE(device.allProperties().contains(QStringLiteral("interfaces")), true);
     QCOMPARE(device.makeInterface(DeviceInterface::Unknown), nullptr);
+    QVERIFY(!device.hasInterface(DeviceInterface::Type(11)));
+    QVERIFY(!device.hasInterface(DeviceInterface::Type(13)));
 }
 
 void tst_Fake::identity()

@@ -1,7 +1,13 @@
 #include "fakedevice.h"
 #include "fakedevice_p.h"
 
+#include "fakebattery.h"
+#include "fakecamera.h"
 #include "fakegenericinterface.h"
+#include "fakenetworkshare.h"
+#include "fakeportablemediaplayer.h"
+#include "fakeprocessor.h"
+#include "fakestorageaccess.h"
 
 #include <corvane/genericinterface.h>
 
@@ -96,7 +102,10 @@ QStringList FakeDevice::emblems() const
 
 bool FakeDevice::hasInterface(const Type &type) const
 {
-    return d->interfaceNames.contains(Corvane::DeviceInterface::typeToString(type));
+    // A value without a name (11, 13, ...) is never offered, even when the list has an empty
+    // item: a null name would otherwise compare equal to it.
+    const QString name = Corvane::DeviceInterface::typeToString(type);
+    return !name.isNull() && d->interfaceNames.contains(name);
 }
 
 QObject *FakeDevice::makeInterface(const Type &type)
@@ -107,6 +116,18 @@ QObject *FakeDevice::makeInterface(const Type &type)
     switch (type) {
     case Type::GenericInterface:
         return new FakeGenericInterface(this);
+    case Type::Processor:
+        return new FakeProcessor(this);
+    case Type::Camera:
+        return new FakeCamera(this);
+    case Type::PortableMediaPlayer:
+        return new FakePortableMediaPlayer(this);
+    case Type::NetworkShare:
+        return new FakeNetworkShare(this);
+    case Type::Battery:
+        return new FakeBattery(this);
+    case Type::StorageAccess:
+        return new FakeStorageAccess(this);
     default:
         break;
     }

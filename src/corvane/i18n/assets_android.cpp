@@ -1,0 +1,13 @@
+#include "assets_p.h"
+
+namespace Corvane {
+namespace I18n {
+
+// Qt opens the application package's assets through the "assets:/" file scheme.
+QString sharedAssetPath(const QString &relativePath)
+{
+    return QLatin1String("assets:/share/") + relativePath;
+}
+
+} // namespace I18n
+} // namespace Corvane

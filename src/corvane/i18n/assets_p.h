@@ -1,0 +1,23 @@
+#ifndef CORVANE_I18N_ASSETS_P_H
+#define CORVANE_I18N_ASSETS_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Corvane API. It may change without notice.
+//
+
+#include <QtCore/QString>
+
+namespace Corvane {
+namespace I18n {
+
+// The file to open for a path below the application's shared assets ("assets:/share/"),
+// or an empty string when the platform has no such file. One implementation per platform.
+QString sharedAssetPath(const QString &relativePath);
+
+} // namespace I18n
+} // namespace Corvane
+
+#endif

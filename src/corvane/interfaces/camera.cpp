@@ -1,0 +1,30 @@
+#include "camera.h"
+#include "camera_p.h"
+
+#include <corvane/ifaces/camera.h>
+
+namespace Corvane {
+
+Camera::Camera(QObject *backendObject)
+    : DeviceInterface(*new CameraPrivate, backendObject)
+{ }
+
+QStringList Camera::supportedProtocols() const
+{
+    Q_D(const Camera);
+    return d->forward<Ifaces::Camera>(QStringList(), &Ifaces::Camera::supportedProtocols);
+}
+
+QStringList Camera::supportedDrivers(QString protocol) const
+{
+    Q_D(const Camera);
+    return d->forward<Ifaces::Camera>(QStringList(), &Ifaces::Camera::supportedDrivers, protocol);
+}
+
+QVariant Camera::driverHandle(const QString &driver) const
+{
+    Q_D(const Camera);
+    return d->forward<Ifaces::Camera>(QVariant(), &Ifaces::Camera::driverHandle, driver);
+}
+
+} // namespace Corvane

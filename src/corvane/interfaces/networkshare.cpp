@@ -1,0 +1,24 @@
+#include "networkshare.h"
+#include "networkshare_p.h"
+
+#include <corvane/ifaces/networkshare.h>
+
+namespace Corvane {
+
+NetworkShare::NetworkShare(QObject *backendObject)
+    : DeviceInterface(*new NetworkSharePrivate, backendObject)
+{ }
+
+NetworkShare::ShareType NetworkShare::type() const
+{
+    Q_D(const NetworkShare);
+    return d->forward<Ifaces::NetworkShare>(Unknown, &Ifaces::NetworkShare::type);
+}
+
+QUrl NetworkShare::url() const
+{
+    Q_D(const NetworkShare);
+    return d->forward<Ifaces::NetworkShare>(QUrl(), &Ifaces::NetworkShare::url);
+}
+
+} // namespace Corvane

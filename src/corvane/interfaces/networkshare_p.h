@@ -1,0 +1,21 @@
+#ifndef CORVANE_NETWORKSHARE_P_H
+#define CORVANE_NETWORKSHARE_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Corvane API. It may change without notice.
+//
+
+#include "deviceinterface_p.h"
+
+namespace Corvane {
+
+class NetworkSharePrivate : public DeviceInterfacePrivate
+{
+};
+
+} // namespace Corvane
+
+#endif

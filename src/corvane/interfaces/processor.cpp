@@ -1,0 +1,37 @@
+#include "processor.h"
+#include "processor_p.h"
+
+#include <corvane/ifaces/processor.h>
+
+namespace Corvane {
+
+Processor::Processor(QObject *backendObject)
+    : DeviceInterface(*new ProcessorPrivate, backendObject)
+{ }
+
+int Processor::number() const
+{
+    Q_D(const Processor);
+    return d->forward<Ifaces::Processor>(0, &Ifaces::Processor::number);
+}
+
+int Processor::maxSpeed() const
+{
+    Q_D(const Processor);
+    return d->forward<Ifaces::Processor>(0, &Ifaces::Processor::maxSpeed);
+}
+
+bool Processor::canChangeFrequency() const
+{
+    Q_D(const Processor);
+    return d->forward<Ifaces::Processor>(false, &Ifaces::Processor::canChangeFrequency);
+}
+
+Processor::InstructionSets Processor::instructionSets() const
+{
+    Q_D(const Processor);
+    return d->forward<Ifaces::Processor>(
+        InstructionSets(NoExtensions), &Ifaces::Processor::instructionSets);
+}
+
+} // namespace Corvane

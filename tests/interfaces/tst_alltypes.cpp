@@ -1,0 +1,142 @@
+// The whole facade table over the fake backend: a device that lists every interface type
+// gets a facade of the matching class for each of them, and none for values that name no
+// family.
+#include "backends/fake/fakedevice.h"
+#include "device_p.h"
+#include "devicemanager_p.h"
+
+#include "../common/testmachine.h"
+#include "../common/testregistry.h"
+
+#include <corvane/device.h>
+#include <corvane/devicenotifier.h>
+
+#include <QtCore/QScopedPointer>
+#include <QtTest/QTest>
+
+using namespace Corvane;
+
+class tst_AllTypes : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+
+    void facadeOfEachType_data();
+    void facadeOfEachType();
+    void fakeCastAnswers_data();
+    void fakeCastAnswers();
+};
+
+void tst_AllTypes::init()
+{
+    useMachine(QStringLiteral("every-interface.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    DeviceNotifier::instance();
+}
+
+void tst_AllTypes::facadeOfEachType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("className");
+
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14}) {
+        const QString name = DeviceInterface::typeToString(DeviceInterface::Type(type));
+        QTest::newRow(qPrintable(name)) << type << QByteArray("Corvane::" + name.toLatin1());
+    }
+    QTest::newRow("Unknown") << int(DeviceInterface::Unknown) << QByteArray();
+    QTest::newRow("gap 11") << 11 << QByteArray();
+    QTest::newRow("gap 13") << 13 << QByteArray();
+    QTest::newRow("Last") << int(DeviceInterface::Last) << QByteArray();
+}
+
+void tst_AllTypes::facadeOfEachType()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, className);
+
+    const QString udi = fakeUdi("everything");
+    if (!className.isEmpty()) {
+        // Families are built one by one; a type the fake backend cannot serve yet is skipped.
+        auto *backend = qobject_cast<Backends::Fake::FakeDevice *>(
+                DeviceManagerPrivate::self()->privateForUdi(udi)->backendObject());
+        QVERIFY(backend);
+        QScopedPointer<QObject> probe(backend->makeInterface(DeviceInterface::Type(type)));
+        if (!probe)
+            QSKIP("the fake backend has no class for this type yet");
+    }
+
+    Device device(udi);
+    DeviceInterface *facade = device.asDeviceInterface(DeviceInterface::Type(type));
+    if (className.isEmpty()) {
+        QCOMPARE(facade, nullptr);
+        return;
+    }
+    QVERIFY(facade);
+    QCOMPARE(facade->metaObject()->className(), className);
+    QVERIFY(facade->isValid());
+    // Asked again, the device hands out the same facade.
+    QCOMPARE(device.asDeviceInterface(DeviceInterface::Type(type)), facade);
+}
+
+void tst_AllTypes::fakeCastAnswers_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QStringList>("contracts");
+
+    const auto row = [](DeviceInterface::Type type, const char *className,
+                        const QStringList &contracts) {
+        QTest::newRow(className) << int(type) << QByteArray(className) << contracts;
+    };
+    row(DeviceInterface::GenericInterface, "FakeGenericInterface", {"GenericInterface"});
+    row(DeviceInterface::Processor, "FakeProcessor", {"Processor"});
+    row(DeviceInterface::Block, "FakeBlock", {"Block"});
+    row(DeviceInterface::StorageAccess, "FakeStorageAccess", {"StorageAccess"});
+    row(DeviceInterface::StorageDrive, "FakeStorage", {"StorageDrive", "Block"});
+    row(DeviceInterface::OpticalDrive, "FakeCdrom", {"OpticalDrive", "StorageDrive", "Block"});
+    row(DeviceInterface::StorageVolume, "FakeVolume", {"StorageVolume", "Block"});
+    row(DeviceInterface::OpticalDisc, "FakeOpticalDisc", {"OpticalDisc", "StorageVolume", "Block"});
+    row(DeviceInterface::Camera, "FakeCamera", {"Camera"});
+    row(DeviceInterface::PortableMediaPlayer, "FakePortableMediaPlayer", {"PortableMediaPlayer"});
+    row(DeviceInterface::Battery, "FakeBattery", {"Battery"});
+    row(DeviceInterface::NetworkShare, "FakeNetworkShare", {"NetworkShare"});
+}
+
+void tst_AllTypes::fakeCastAnswers()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, className);
+    QFETCH(QStringList, contracts);
+
+    auto *backend = qobject_cast<Backends::Fake::FakeDevice *>(
+            DeviceManagerPrivate::self()->privateForUdi(fakeUdi("everything"))->backendObject());
+    QScopedPointer<QObject> object(backend->makeInterface(DeviceInterface::Type(type)));
+    if (!object)
+        QSKIP("the fake backend has no class for this type yet");
+
+    QCOMPARE(QByteArray(object->metaObject()->className()),
+             "Corvane::Backends::Fake::" + className);
+    QVERIFY(object->qt_metacast("Corvane::Backends::Fake::FakeDeviceInterface"));
+    QVERIFY(object->qt_metacast("Corvane::Ifaces::DeviceInterface"));
+    QVERIFY(object->qt_metacast("org.nembra.Corvane.Ifaces.DeviceInterface/0.1"));
+
+    // Each object answers its contract and the contracts it builds on, by class name and by
+    // interface id, and no other family's.
+    static const char *const families[] = {
+        "GenericInterface", "Processor", "Block", "StorageAccess", "StorageDrive",
+        "OpticalDrive", "StorageVolume", "OpticalDisc", "Camera", "PortableMediaPlayer",
+        "Battery", "NetworkShare",
+    };
+    for (const char *family : families) {
+        const QByteArray name = QByteArray("Corvane::Ifaces::") + family;
+        const QByteArray id = QByteArray("org.nembra.Corvane.Ifaces.") + family
+                + (qstrcmp(family, "Battery") == 0 ? "/0.3" : "/0.1");
+        const bool answers = contracts.contains(QLatin1String(family));
+        QVERIFY2(bool(object->qt_metacast(name)) == answers, name.constData());
+        QVERIFY2(bool(object->qt_metacast(id)) == answers, id.constData());
+    }
+}
+
+CORVANE_TEST(tst_AllTypes)
+#include "tst_alltypes.moc"

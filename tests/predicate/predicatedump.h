@@ -1,0 +1,46 @@
+#ifndef CORVANE_TESTS_PREDICATEDUMP_H
+#define CORVANE_TESTS_PREDICATEDUMP_H
+
+#include <corvane/predicate/predicate.h>
+
+#include <QtCore/QMetaType>
+#include <QtCore/QStringList>
+
+// The structure of a predicate with the type of each value, for comparing trees:
+// «and(is Battery, Battery.chargePercent == int:50)». Invalid nodes are "False".
+inline QString dumpValue(const QVariant &value)
+{
+    const QString text = value.typeId() == QMetaType::QStringList
+        ? value.toStringList().join(QLatin1Char('|'))
+        : value.toString();
+    return QString::fromLatin1(value.metaType().name()) + QLatin1Char(':') + text;
+}
+
+inline QString dumpPredicate(const Corvane::Predicate &predicate)
+{
+    using Corvane::DeviceInterface;
+    using Corvane::Predicate;
+    if (!predicate.isValid())
+        return QStringLiteral("False");
+    const QString iface = DeviceInterface::typeToString(predicate.interfaceType());
+    switch (predicate.type()) {
+    case Predicate::Conjunction:
+    case Predicate::Disjunction:
+        return (predicate.type() == Predicate::Conjunction ? QStringLiteral("and(")
+                                                           : QStringLiteral("or("))
+            + dumpPredicate(predicate.firstOperand()) + QStringLiteral(", ")
+            + dumpPredicate(predicate.secondOperand()) + QLatin1Char(')');
+    case Predicate::InterfaceCheck:
+        return QStringLiteral("is ") + iface;
+    case Predicate::PropertyCheck:
+        return iface + QLatin1Char('.') + predicate.propertyName()
+            + (predicate.comparisonOperator() == Predicate::Mask ? QStringLiteral(" & ")
+                                                                 : QStringLiteral(" == "))
+            + dumpValue(predicate.matchingValue());
+    }
+    return QStringLiteral("?");
+}
+
+Q_DECLARE_METATYPE(Corvane::Predicate)
+
+#endif

@@ -1,0 +1,383 @@
+// The predicate object model: construction, copies, combination, printing and matching.
+#include "device_p.h"
+#include "devicemanager_p.h"
+#include "messagecatcher.h"
+#include "predicatedump.h"
+
+#include "../common/testmachine.h"
+#include "../common/testregistry.h"
+
+#include <corvane/device.h>
+#include <corvane/predicate/predicate.h>
+
+#include <QtTest/QTest>
+
+using namespace Corvane;
+
+namespace {
+
+using Types = QSet<DeviceInterface::Type>;
+
+DeviceInterface *cachedFacade(const char *name, DeviceInterface::Type type)
+{
+    return DeviceManagerPrivate::self()->privateForUdi(fakeUdi(name))->cachedInterface(type);
+}
+
+} // namespace
+
+class tst_Predicate : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+
+    void defaultPredicate();
+    void constructorsByName_data();
+    void constructorsByName();
+    void toString_data();
+    void toString();
+    void combination();
+    void copiesAreDeep();
+    void assignment();
+    void matches_data();
+    void matches();
+    void matchesFacadeProperties_data();
+    void matchesFacadeProperties();
+    void operandsEvaluatedOnlyWhenNeeded();
+};
+
+void tst_Predicate::init()
+{
+    useMachine(QStringLiteral("mixed-interfaces.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    Device::allDevices();
+}
+
+void tst_Predicate::defaultPredicate()
+{
+    const Predicate predicate;
+    QVERIFY(!predicate.isValid());
+    QCOMPARE(predicate.type(), Predicate::PropertyCheck);
+    QCOMPARE(predicate.interfaceType(), DeviceInterface::Unknown);
+    QCOMPARE(predicate.comparisonOperator(), Predicate::Equals);
+    QVERIFY(predicate.propertyName().isEmpty());
+    QVERIFY(!predicate.matchingValue().isValid());
+    QVERIFY(predicate.usedTypes().isEmpty());
+    QCOMPARE(predicate.toString(), QStringLiteral("False"));
+    QVERIFY(!predicate.firstOperand().isValid());
+    QVERIFY(!predicate.secondOperand().isValid());
+    for (const Device &device : Device::allDevices())
+        QVERIFY(!predicate.matches(device));
+}
+
+void tst_Predicate::constructorsByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::newRow("Battery") << "Battery" << int(DeviceInterface::Battery);
+    QTest::newRow("Unknown") << "Unknown" << int(DeviceInterface::Unknown);
+    QTest::newRow("Last") << "Last" << int(DeviceInterface::Last);
+    QTest::newRow("wrong case") << "battery" << -1;
+    QTest::newRow("not a type") << "NoSuchInterface" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void tst_Predicate::constructorsByName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+
+    MessageCatcher catcher;
+    const Predicate interfaceCheck(name);
+    const Predicate propertyCheck(name, "prop", 7, Predicate::Mask);
+    QVERIFY(catcher.warnings().isEmpty());
+
+    if (type < 0) {
+        QCOMPARE(dumpPredicate(interfaceCheck), QStringLiteral("False"));
+        QCOMPARE(dumpPredicate(propertyCheck), QStringLiteral("False"));
+        // Nothing of the arguments is kept.
+        QVERIFY(propertyCheck.propertyName().isEmpty());
+        QVERIFY(!propertyCheck.matchingValue().isValid());
+        QCOMPARE(propertyCheck.comparisonOperator(), Predicate::Equals);
+        return;
+    }
+    QCOMPARE(interfaceCheck.type(), Predicate::InterfaceCheck);
+    QCOMPARE(int(interfaceCheck.interfaceType()), type);
+    QCOMPARE(propertyCheck.type(), Predicate::PropertyCheck);
+    QCOMPARE(dumpPredicate(propertyCheck), name + QStringLiteral(".prop & int:7"));
+    QCOMPARE(propertyCheck.usedTypes(), Types{DeviceInterface::Type(type)});
+}
+
+void tst_Predicate::toString_data()
+{
+    QTest::addColumn<Predicate>("predicate");
+    QTest::addColumn<QString>("text");
+
+    const Predicate battery(DeviceInterface::Battery);
+    const Predicate charge(DeviceInterface::Battery, "chargePercent", 50);
+    const Predicate camera(DeviceInterface::Camera);
+
+    QTest::newRow("interface check") << battery << "IS Battery";
+    QTest::newRow("int") << charge << "Battery.chargePercent == 50";
+    QTest::newRow("mask has two blanks")
+        << Predicate(DeviceInterface::Processor, "instructionSets", 4, Predicate::Mask)
+        << "Processor.instructionSets  & 4";
+    QTest::newRow("negative int") << Predicate(DeviceInterface::Block, "x", -3)
+                                  << "Block.x == -3";
+    QTest::newRow("unsigned") << Predicate(DeviceInterface::Block, "x", QVariant(7u))
+                              << "Block.x == 7";
+    QTest::newRow("64 bits") << Predicate(DeviceInterface::Block, "x", QVariant(qlonglong(-1099511627776LL)))
+                             << "Block.x == -1099511627776";
+    QTest::newRow("unsigned 64 bits")
+        << Predicate(DeviceInterface::Block, "x", QVariant(~qulonglong(0)))
+        << "Block.x == 18446744073709551615";
+    QTest::newRow("bool") << Predicate(DeviceInterface::Block, "x", true) << "Block.x == true";
+    QTest::newRow("string") << Predicate(DeviceInterface::StorageVolume, "usage",
+                                         QStringLiteral("FileSystem"))
+                            << "StorageVolume.usage == 'FileSystem'";
+    QTest::newRow("quotes are not escaped")
+        << Predicate(DeviceInterface::Block, "x", QStringLiteral("it's\\")) << "Block.x == 'it's\\'";
+    QTest::newRow("double is quoted") << Predicate(DeviceInterface::Battery, "x", 3.5)
+                                      << "Battery.x == '3.5'";
+    QTest::newRow("invalid value") << Predicate(DeviceInterface::Battery, "x", QVariant())
+                                   << "Battery.x == ''";
+    QTest::newRow("string list") << Predicate(DeviceInterface::Block, "x", QStringList{"a", "b"})
+                                 << "Block.x == {'a', 'b'}";
+    QTest::newRow("empty list") << Predicate(DeviceInterface::Block, "x", QStringList())
+                                << "Block.x == {}";
+    QTest::newRow("type without a name") << Predicate(DeviceInterface::Type(13), "x", 1)
+                                         << "Unknown.x == 1";
+    QTest::newRow("invalid operand") << (Predicate() & battery) << "[False AND IS Battery]";
+    QTest::newRow("nesting") << ((battery & charge) | camera)
+                             << "[[IS Battery AND Battery.chargePercent == 50] OR IS Camera]";
+}
+
+void tst_Predicate::toString()
+{
+    QFETCH(Predicate, predicate);
+    QFETCH(QString, text);
+    QCOMPARE(predicate.toString(), text);
+}
+
+void tst_Predicate::combination()
+{
+    const Predicate battery(DeviceInterface::Battery);
+    const Predicate charge(DeviceInterface::Battery, "chargePercent", 50);
+    const Predicate camera(DeviceInterface::Camera);
+
+    const Predicate both = battery & Predicate();
+    QVERIFY(both.isValid());
+    QCOMPARE(both.type(), Predicate::Conjunction);
+    QCOMPARE(both.interfaceType(), DeviceInterface::Unknown);
+    QCOMPARE(dumpPredicate(both), QStringLiteral("and(is Battery, False)"));
+    QCOMPARE(both.usedTypes(), Types{DeviceInterface::Battery});
+
+    const Predicate tree = (charge & battery) | camera;
+    QCOMPARE(tree.type(), Predicate::Disjunction);
+    QCOMPARE(dumpPredicate(tree.firstOperand()),
+             QStringLiteral("and(Battery.chargePercent == int:50, is Battery)"));
+    QCOMPARE(tree.usedTypes(), (Types{DeviceInterface::Battery, DeviceInterface::Camera}));
+
+    // The compound forms leave no leaf fields behind, and accept themselves as operand.
+    Predicate grown = charge;
+    grown &= grown;
+    QCOMPARE(dumpPredicate(grown), QStringLiteral("and(Battery.chargePercent == int:50, "
+                                                  "Battery.chargePercent == int:50)"));
+    QCOMPARE(grown.interfaceType(), DeviceInterface::Unknown);
+    QVERIFY(grown.propertyName().isEmpty());
+    QVERIFY(!grown.matchingValue().isValid());
+    grown |= camera;
+    QCOMPARE(grown.type(), Predicate::Disjunction);
+    QCOMPARE(grown.toString(), QStringLiteral("[[Battery.chargePercent == 50 AND "
+                                              "Battery.chargePercent == 50] OR IS Camera]"));
+}
+
+void tst_Predicate::copiesAreDeep()
+{
+    const Predicate original = Predicate(DeviceInterface::Battery) & Predicate(DeviceInterface::Camera);
+    Predicate copy = original;
+    copy |= Predicate(DeviceInterface::Block);
+    QCOMPARE(original.toString(), QStringLiteral("[IS Battery AND IS Camera]"));
+    QCOMPARE(copy.toString(), QStringLiteral("[[IS Battery AND IS Camera] OR IS Block]"));
+
+    // An operand handed out is a copy too.
+    Predicate operand = copy.firstOperand();
+    operand = Predicate();
+    QCOMPARE(copy.firstOperand().toString(), QStringLiteral("[IS Battery AND IS Camera]"));
+}
+
+void tst_Predicate::assignment()
+{
+    const Predicate leaf(DeviceInterface::Battery, "chargePercent", 50);
+    const Predicate inner = Predicate(DeviceInterface::Camera) | leaf;
+
+    Predicate target = inner;
+    target = leaf;
+    QCOMPARE(dumpPredicate(target), QStringLiteral("Battery.chargePercent == int:50"));
+    QVERIFY(!target.firstOperand().isValid());
+    QVERIFY(!target.secondOperand().isValid());
+
+    target = inner;
+    QCOMPARE(target.type(), Predicate::Disjunction);
+    QCOMPARE(target.interfaceType(), DeviceInterface::Unknown);
+    QVERIFY(target.propertyName().isEmpty());
+
+    Predicate &self = target;
+    target = self;
+    QCOMPARE(dumpPredicate(target), QStringLiteral("or(is Camera, Battery.chargePercent == int:50)"));
+
+    target = Predicate();
+    QCOMPARE(dumpPredicate(target), QStringLiteral("False"));
+    QCOMPARE(target.type(), Predicate::PropertyCheck);
+}
+
+void tst_Predicate::matches_data()
+{
+    QTest::addColumn<Predicate>("predicate");
+    QTest::addColumn<QStringList>("matching");
+
+    const Predicate camera(DeviceInterface::Camera);
+    const Predicate volume(DeviceInterface::StorageVolume);
+    const Predicate battery(DeviceInterface::Battery);
+    const Predicate generic(DeviceInterface::GenericInterface);
+    // A property every facade has: QObject's objectName, empty for facades.
+    const Predicate unnamed(DeviceInterface::GenericInterface, "objectName", QString());
+
+    QTest::newRow("invalid") << Predicate() << QStringList();
+    QTest::newRow("interface check") << camera << QStringList{"a_camera", "b_volume_camera"};
+    QTest::newRow("conjunction") << (camera & volume) << QStringList{"b_volume_camera"};
+    QTest::newRow("disjunction") << (camera | battery)
+                                 << QStringList{"a_camera", "b_volume_camera", "d_battery"};
+    QTest::newRow("invalid operand of AND") << (Predicate() & battery) << QStringList();
+    QTest::newRow("invalid operand of OR") << (Predicate() | battery)
+                                           << QStringList{"d_battery"};
+    QTest::newRow("unknown interface type") << Predicate(DeviceInterface::Unknown)
+                                            << QStringList();
+    QTest::newRow("property read from the facade")
+        << unnamed << QStringList{"a_camera", "b_volume_camera", "c_volume", "computer", "d_battery"};
+    QTest::newRow("property with another value")
+        << Predicate(DeviceInterface::GenericInterface, "objectName", QStringLiteral("x"))
+        << QStringList();
+    QTest::newRow("unknown property")
+        << Predicate(DeviceInterface::GenericInterface, "noSuchProperty", QString())
+        << QStringList();
+    QTest::newRow("property name is case-sensitive")
+        << Predicate(DeviceInterface::GenericInterface, "objectname", QString()) << QStringList();
+    QTest::newRow("mask of a text property")
+        << Predicate(DeviceInterface::GenericInterface, "objectName", 1, Predicate::Mask)
+        << QStringList();
+    QTest::newRow("property check within AND") << (unnamed & battery)
+                                               << QStringList{"d_battery"};
+    QTest::newRow("property of a facade only some devices have")
+        << Predicate(DeviceInterface::Camera, "objectName", QString())
+        << QStringList{"a_camera", "b_volume_camera"};
+    QTest::newRow("interface check needs no facade") << (generic & camera)
+                                                     << QStringList{"a_camera", "b_volume_camera"};
+}
+
+void tst_Predicate::matches()
+{
+    QFETCH(Predicate, predicate);
+    QFETCH(QStringList, matching);
+
+    QStringList result;
+    for (const Device &device : Device::allDevices()) {
+        if (predicate.matches(device))
+            result.append(device.udi().section(QLatin1Char('/'), -1));
+    }
+    QCOMPARE(result, matching);
+}
+
+void tst_Predicate::matchesFacadeProperties_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("matching");
+
+    const QStringList none;
+    const QStringList sse{"cpu_sse"};
+
+    // Enumerations: by key or by the key's integer.
+    QTest::newRow("enumeration key") << "Battery.type == 'PrimaryBattery'"
+                                     << QStringList{"battery_main"};
+    QTest::newRow("enumeration integer") << "Battery.type == 4" << QStringList{"battery_mouse"};
+    QTest::newRow("default enumerator")
+        << "Battery.chargeState == 'NoCharge'" << none;
+    QTest::newRow("unknown key") << "Battery.type == 'NoSuchType'" << none;
+    QTest::newRow("key of another enumeration") << "Battery.type == 'Charging'" << none;
+    QTest::newRow("integer without a key") << "Battery.type == 99" << none;
+    QTest::newRow("keys are case-sensitive") << "Battery.chargeState == 'fullycharged'" << none;
+
+    // Flags: several keys combine; a mask tests single bits.
+    QTest::newRow("flags by keys") << "Processor.instructionSets == 'IntelSse|IntelSse2'" << sse;
+    QTest::newRow("flags by integer") << "Processor.instructionSets == 6" << sse;
+    QTest::newRow("flags need every bit") << "Processor.instructionSets == 'IntelSse'" << none;
+    QTest::newRow("mask by integer") << "Processor.instructionSets  & 4" << sse;
+    QTest::newRow("mask by key") << "Processor.instructionSets & 'IntelSse2'" << sse;
+    QTest::newRow("mask by several keys") << "Processor.instructionSets & 'IntelMmx|IntelSse'"
+                                          << sse;
+    QTest::newRow("mask with no common bit") << "Processor.instructionSets & 'IntelMmx'" << none;
+    QTest::newRow("mask with an unknown key") << "Processor.instructionSets & 'NoSuchSet'" << none;
+    QTest::newRow("mask of zero") << "Processor.instructionSets & 0" << none;
+    QTest::newRow("mask of a plain integer property") << "Battery.chargePercent & 2"
+                                                      << QStringList{"battery_main"};
+    QTest::newRow("mask with a text value") << "Battery.chargePercent & 'x'" << none;
+
+    // Plain values are compared as they are.
+    QTest::newRow("integer property") << "Battery.chargePercent == 50"
+                                      << QStringList{"battery_main"};
+    QTest::newRow("default value only where the interface is") << "Battery.chargePercent == 0"
+                                                               << QStringList{"battery_mouse"};
+    // QVariant equality converts between text and numbers.
+    QTest::newRow("integer property and numeric text") << "Battery.chargePercent == '50'"
+                                                       << QStringList{"battery_main"};
+    QTest::newRow("list contains the value") << "Camera.supportedProtocols == 'usb'"
+                                             << QStringList{"camera_usb"};
+    QTest::newRow("list lacks the value") << "Camera.supportedProtocols == 'ptp'" << none;
+    QTest::newRow("whole list") << "Camera.supportedProtocols == {'usb'}"
+                                << QStringList{"camera_usb"};
+
+    // Invalid operands inside valid nodes.
+    QTest::newRow("invalid operand of OR") << "[IS Toaster OR Battery.type == 'MouseBattery']"
+                                           << QStringList{"battery_mouse"};
+    QTest::newRow("invalid operand of AND") << "[Battery.type == 'MouseBattery' AND IS Toaster]"
+                                            << none;
+    QTest::newRow("checks of two interfaces")
+        << "[Processor.instructionSets & 'IntelSse' OR Battery.chargeState == 'Charging']"
+        << QStringList{"battery_main", "cpu_sse"};
+}
+
+void tst_Predicate::matchesFacadeProperties()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, matching);
+
+    useMachine(QStringLiteral("matching-properties.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    const Predicate predicate = Predicate::fromString(text);
+    QVERIFY(predicate.isValid());
+
+    QStringList result;
+    for (const Device &device : Device::allDevices()) {
+        if (predicate.matches(device))
+            result.append(device.udi().section(QLatin1Char('/'), -1));
+    }
+    QCOMPARE(result, matching);
+}
+
+void tst_Predicate::operandsEvaluatedOnlyWhenNeeded()
+{
+    // Testing a property creates the facade it reads, so the cache shows which operands ran.
+    const Predicate unnamed(DeviceInterface::GenericInterface, "objectName", QString());
+    const Device camera(fakeUdi("a_camera"));
+    const Device battery(fakeUdi("d_battery"));
+
+    QVERIFY(!(Predicate(DeviceInterface::Battery) & unnamed).matches(camera));
+    QVERIFY((Predicate(DeviceInterface::Camera) | unnamed).matches(camera));
+    QVERIFY(!cachedFacade("a_camera", DeviceInterface::GenericInterface));
+
+    QVERIFY((Predicate(DeviceInterface::Battery) & unnamed).matches(battery));
+    QVERIFY(cachedFacade("d_battery", DeviceInterface::GenericInterface));
+}
+
+CORVANE_TEST(tst_Predicate)
+#include "tst_predicate.moc"
