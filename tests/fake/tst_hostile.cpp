@@ -106,6 +106,38 @@ void tst_Hostile::hostileFile_data()
                })
             << -1 << QString() << qint64(-1);
 
+    // The stream reader below the document tree accepts these; the document tree does not.
+    QTest::newRow("document type declaration inside a property")
+            << Writer([](QFile &f) {
+                   return writeText(f, deviceHead + "<property key=\"name\">D<!DOCTYPE m>"
+                                          "</property>" + deviceTail);
+               })
+            << -1 << QString() << qint64(-1);
+    QTest::newRow("document type declaration inside a skipped element")
+            << Writer([](QFile &f) {
+                   return writeText(f, deviceHead + "<property key=\"name\">D</property>"
+                                          "<note><!DOCTYPE m></note>" + deviceTail);
+               })
+            << -1 << QString() << qint64(-1);
+    QTest::newRow("document type declaration after the document element")
+            << Writer([](QFile &f) {
+                   return writeText(f, deviceHead + "<property key=\"name\">D</property>"
+                                          + deviceTail + "<!DOCTYPE m>");
+               })
+            << -1 << QString() << qint64(-1);
+    QTest::newRow("two document type declarations")
+            << Writer([](QFile &f) {
+                   return writeText(f, "<!DOCTYPE m><!DOCTYPE m>" + deviceHead
+                                          + "<property key=\"name\">D</property>" + deviceTail);
+               })
+            << -1 << QString() << qint64(-1);
+    QTest::newRow("one document type declaration with an entity")
+            << Writer([](QFile &f) {
+                   return writeText(f, "<!-- m --><!DOCTYPE m [<!ENTITY v \"Acme\">]>" + deviceHead
+                                          + "<property key=\"name\">&v;</property>" + deviceTail);
+               })
+            << 1 << QStringLiteral("name") << qint64(4);
+
     QTest::newRow("100 MB of text in one property")
             << Writer([bigText](QFile &f) {
                    return writeText(f, deviceHead + "<property key=\"name\">")

@@ -20,6 +20,28 @@ namespace {
 const char parseMachineFileSignature[] =
         "void Corvane::Backends::Fake::FakeManager::parseMachineFile()";
 
+// Reads the next token inside the document element. The stream reader lets a document type
+// declaration through anywhere; a document tree refuses one after the start of the document
+// element, and so does this reader.
+QXmlStreamReader::TokenType readContent(QXmlStreamReader &reader)
+{
+    if (reader.readNext() == QXmlStreamReader::DTD)
+        reader.raiseError(QStringLiteral("Unexpected token"));
+    return reader.tokenType();
+}
+
+// Leaves the reader on the end of the current element.
+void skipElement(QXmlStreamReader &reader)
+{
+    for (int depth = 1; depth > 0 && !reader.atEnd();) {
+        const QXmlStreamReader::TokenType token = readContent(reader);
+        if (token == QXmlStreamReader::StartElement)
+            ++depth;
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+}
+
 // The text of the current element as a document tree gives it: every character run below
 // it joined, except runs that are nothing but white space (CDATA sections always count).
 // Leaves the reader on the element's end.
@@ -27,7 +49,7 @@ QString readElementText(QXmlStreamReader &reader)
 {
     QString text;
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
-        switch (reader.readNext()) {
+        switch (readContent(reader)) {
         case QXmlStreamReader::StartElement:
             ++depth;
             break;
@@ -62,13 +84,13 @@ QDomElement readDeviceElement(QXmlStreamReader &reader, QDomDocument &document)
     const QXmlStreamAttributes deviceAttributes = reader.attributes();
     QDomElement device;
     while (!reader.atEnd()) {
-        reader.readNext();
+        readContent(reader);
         if (reader.isEndElement())
             break;
         if (!reader.isStartElement())
             continue;
         if (reader.qualifiedName() != QLatin1String("property")) {
-            reader.skipCurrentElement();
+            skipElement(reader);
             continue;
         }
         if (device.isNull()) {
@@ -201,11 +223,19 @@ void FakeManager::parseMachineFile()
     QDomDocument scratch;
     QList<FakeDevice *> devices;
     int depth = 0;
+    bool documentElementSeen = false;
+    bool doctypeSeen = false;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isEndElement()) {
+        if (reader.tokenType() == QXmlStreamReader::DTD) {
+            // One declaration, before the document element, as a document tree allows.
+            if (documentElementSeen || doctypeSeen)
+                reader.raiseError(QStringLiteral("Unexpected token"));
+            doctypeSeen = true;
+        } else if (reader.isEndElement()) {
             --depth;
         } else if (reader.isStartElement()) {
+            documentElementSeen = true;
             if (++depth != 2 || reader.qualifiedName() != QLatin1String("device"))
                 continue;
             const QDomElement element = readDeviceElement(reader, scratch);
