@@ -4,6 +4,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
+#include <QtCore/QXmlStreamReader>
 #include <QtXml/QDomDocument>
 #include <QtXml/QDomElement>
 
@@ -18,6 +19,93 @@ namespace {
 // Every message of the reader starts with the signature of the function that reads the file.
 const char parseMachineFileSignature[] =
         "void Corvane::Backends::Fake::FakeManager::parseMachineFile()";
+
+// Reads the next token inside the document element. The stream reader lets a document type
+// declaration through anywhere; a document tree refuses one after the start of the document
+// element, and so does this reader.
+QXmlStreamReader::TokenType readContent(QXmlStreamReader &reader)
+{
+    if (reader.readNext() == QXmlStreamReader::DTD)
+        reader.raiseError(QStringLiteral("Unexpected token"));
+    return reader.tokenType();
+}
+
+// Leaves the reader on the end of the current element.
+void skipElement(QXmlStreamReader &reader)
+{
+    for (int depth = 1; depth > 0 && !reader.atEnd();) {
+        const QXmlStreamReader::TokenType token = readContent(reader);
+        if (token == QXmlStreamReader::StartElement)
+            ++depth;
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+}
+
+// The text of the current element as a document tree gives it: every character run below
+// it joined, except runs that are nothing but white space (CDATA sections always count).
+// Leaves the reader on the element's end.
+QString readElementText(QXmlStreamReader &reader)
+{
+    QString text;
+    for (int depth = 1; depth > 0 && !reader.atEnd();) {
+        switch (readContent(reader)) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA() || !reader.text().trimmed().isEmpty())
+                text += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+void copyAttribute(const QXmlStreamAttributes &attributes, const QString &name,
+                   QDomElement &element)
+{
+    if (attributes.hasAttribute(name))
+        element.setAttribute(name, attributes.value(name).toString());
+}
+
+// The current "device" element reduced to what a device is made of: its udi and its
+// "property" children with their keys and text; a null element when it has no property, as
+// such an element makes no device. Leaves the reader on the element's end.
+QDomElement readDeviceElement(QXmlStreamReader &reader, QDomDocument &document)
+{
+    const QString udiName = QStringLiteral("udi");
+    const QString keyName = QStringLiteral("key");
+    const QXmlStreamAttributes deviceAttributes = reader.attributes();
+    QDomElement device;
+    while (!reader.atEnd()) {
+        readContent(reader);
+        if (reader.isEndElement())
+            break;
+        if (!reader.isStartElement())
+            continue;
+        if (reader.qualifiedName() != QLatin1String("property")) {
+            skipElement(reader);
+            continue;
+        }
+        if (device.isNull()) {
+            device = document.createElement(QStringLiteral("device"));
+            copyAttribute(deviceAttributes, udiName, device);
+        }
+        QDomElement property = document.createElement(QStringLiteral("property"));
+        copyAttribute(reader.attributes(), keyName, property);
+        const QString text = readElementText(reader);
+        if (!text.isEmpty())
+            property.appendChild(document.createTextNode(text));
+        device.appendChild(property);
+    }
+    return device;
+}
 
 } // namespace
 
@@ -139,8 +227,40 @@ void FakeManager::parseMachineFile()
         return;
     }
 
-    QDomDocument document;
-    if (!document.setContent(&file)) {
+    // The file is streamed rather than loaded as a whole document tree: a tree costs a few
+    // kilobytes per element, so a file of a million elements would take gigabytes. Only the
+    // device elements of the root are kept, each as a small element of its own, and devices
+    // are announced only once the whole file has proved well-formed.
+    QXmlStreamReader reader(&file);
+    reader.setNamespaceProcessing(false);
+    QDomDocument scratch;
+    QList<FakeDevice *> devices;
+    int depth = 0;
+    bool documentElementSeen = false;
+    bool doctypeSeen = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.tokenType() == QXmlStreamReader::DTD) {
+            // One declaration, before the document element, as a document tree allows.
+            if (documentElementSeen || doctypeSeen)
+                reader.raiseError(QStringLiteral("Unexpected token"));
+            doctypeSeen = true;
+        } else if (reader.isEndElement()) {
+            --depth;
+        } else if (reader.isStartElement()) {
+            documentElementSeen = true;
+            if (++depth != 2 || reader.qualifiedName() != QLatin1String("device"))
+                continue;
+            const QDomElement element = readDeviceElement(reader, scratch);
+            --depth;
+            if (element.isNull())
+                continue;
+            if (FakeDevice *device = parseDeviceElement(element))
+                devices.append(device);
+        }
+    }
+    if (reader.hasError()) {
+        qDeleteAll(devices);
         qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
         file.close();
         return;
@@ -149,14 +269,7 @@ void FakeManager::parseMachineFile()
 
     qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
 
-    for (QDomNode node = document.documentElement().firstChild(); !node.isNull();
-         node = node.nextSibling()) {
-        const QDomElement element = node.toElement();
-        if (element.isNull() || element.tagName() != QLatin1String("device"))
-            continue;
-        FakeDevice *device = parseDeviceElement(element);
-        if (!device)
-            continue;
+    for (FakeDevice *device : std::as_const(devices)) {
         const QString udi = device->udi();
         // A later element with the same udi takes the earlier one's place.
         delete d->pluggedDevices.value(udi);

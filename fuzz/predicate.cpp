@@ -1,0 +1,66 @@
+// Feeds arbitrary text to the predicate parser. Whatever parses must print as text that parses
+// back, silently, to a predicate that prints the same, and must be usable as a device query.
+#include "fuzzsupport.h"
+
+#include <corvane/device.h>
+#include <corvane/predicate/predicate.h>
+
+#include <cstdint>
+
+using namespace Corvane;
+
+namespace {
+
+// Printed text that is meant to come back unchanged. Quoted values are not escaped when
+// printed, so a backslash in one is read as an escape; the scanner sees Latin-1 bytes and
+// decodes them as UTF-8, so only ASCII survives; an invalid operand prints as "False", which is
+// no predicate.
+bool meantToRoundTrip(const QString &text)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == 0 || c > 127 || c == u'\\')
+            return false;
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && QStringView(text).mid(i).startsWith(u"False"))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::initialize();
+    // Queries run against a small machine of the test data.
+    qputenv("CORVANE_FAKEHW", QByteArrayLiteral(CORVANE_FUZZ_MACHINE));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    // Latin-1, so that every byte reaches the scanner as itself.
+    const QString text =
+            QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
+    const Predicate predicate = Predicate::fromString(text);
+    if (!predicate.isValid())
+        return 0;
+
+    const QString printed = predicate.toString();
+    if (meantToRoundTrip(printed)) {
+        const int warnings = FuzzSupport::parserWarnings;
+        const Predicate again = Predicate::fromString(printed);
+        FUZZ_CHECK(FuzzSupport::parserWarnings == warnings);
+        FUZZ_CHECK(again.isValid());
+        FUZZ_CHECK(again.toString() == printed);
+    }
+
+    const QList<Device> matching = Device::listFromQuery(predicate);
+    for (const Device &device : matching)
+        FUZZ_CHECK(predicate.matches(device));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
