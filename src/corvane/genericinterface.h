@@ -20,7 +20,7 @@ class CORVANE_EXPORT GenericInterface : public DeviceInterface
     Q_OBJECT
 public:
     /*! How a property changed; the values of a change map. */
-    enum PropertyChange { PropertyModified = 0, PropertyAdded = 1, PropertyRemoved = 2 };
+    enum PropertyChange : int { PropertyModified = 0, PropertyAdded = 1, PropertyRemoved = 2 };
     Q_ENUM(PropertyChange)
 
     /*! The interface type of this facade, for Device::as(). */

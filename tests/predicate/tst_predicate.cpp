@@ -305,6 +305,8 @@ void tst_Predicate::matchesFacadeProperties_data()
     QTest::newRow("unknown key") << "Battery.type == 'NoSuchType'" << none;
     QTest::newRow("key of another enumeration") << "Battery.type == 'Charging'" << none;
     QTest::newRow("integer without a key") << "Battery.type == 99" << none;
+    // Stored as the property's own enumeration type: a value without a key must stay defined.
+    QTest::newRow("integer without a key, other enumeration") << "StorageDrive.bus == 9" << none;
     QTest::newRow("keys are case-sensitive") << "Battery.chargeState == 'fullycharged'" << none;
 
     // Flags: several keys combine; a mask tests single bits.

@@ -20,7 +20,7 @@ class CORVANE_EXPORT NetworkShare : public DeviceInterface
     Q_PROPERTY(QUrl url READ url)
 public:
     /*! The protocol family of a share. */
-    enum ShareType { Unknown = 0, Nfs = 1, Cifs = 2, Smb3 = 3 };
+    enum ShareType : int { Unknown = 0, Nfs = 1, Cifs = 2, Smb3 = 3 };
     Q_ENUM(ShareType)
 
     /*! The interface type of this facade, for Device::as(). */

@@ -22,7 +22,7 @@ class CORVANE_EXPORT OpticalDisc : public StorageVolume
     Q_PROPERTY(qulonglong capacity READ capacity)
 public:
     /*! A kind of content on a disc; ContentTypes is a set of them. */
-    enum ContentType {
+    enum ContentType : int {
         NoContent = 0x00,
         Audio = 0x01,
         Data = 0x02,
@@ -36,7 +36,7 @@ public:
     Q_FLAG(ContentTypes)
 
     /*! The physical type of a disc. */
-    enum DiscType {
+    enum DiscType : int {
         UnknownDiscType = -1,
         CdRom = 0,
         CdRecordable = 1,

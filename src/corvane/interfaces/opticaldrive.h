@@ -23,7 +23,7 @@ class CORVANE_EXPORT OpticalDrive : public StorageDrive
     Q_PROPERTY(QList<int> writeSpeeds READ writeSpeeds)
 public:
     /*! A kind of optical medium; MediumTypes is a set of them. */
-    enum MediumType {
+    enum MediumType : int {
         UnknownMediumType = 0x00000,
         Cdr = 0x00001,
         Cdrw = 0x00002,

@@ -24,7 +24,7 @@ class CORVANE_EXPORT Processor : public DeviceInterface
     Q_PROPERTY(InstructionSets instructionSets READ instructionSets)
 public:
     /*! Instruction-set extensions. IntelSse4 and IntelSse41 are one value. */
-    enum InstructionSet {
+    enum InstructionSet : int {
         NoExtensions = 0x0,
         IntelMmx = 0x1,
         IntelSse = 0x2,

@@ -27,11 +27,11 @@ class CORVANE_EXPORT StorageDrive : public DeviceInterface
     Q_PROPERTY(QDateTime timeMediaDetected READ timeMediaDetected)
 public:
     /*! The bus the drive is attached to. */
-    enum Bus { Ide = 0, Usb = 1, Ieee1394 = 2, Scsi = 3, Sata = 4, Platform = 5 };
+    enum Bus : int { Ide = 0, Usb = 1, Ieee1394 = 2, Scsi = 3, Sata = 4, Platform = 5 };
     Q_ENUM(Bus)
 
     /*! The kind of drive. */
-    enum DriveType {
+    enum DriveType : int {
         HardDisk = 0,
         CdromDrive = 1,
         Floppy = 2,

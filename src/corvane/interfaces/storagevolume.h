@@ -23,7 +23,7 @@ class CORVANE_EXPORT StorageVolume : public DeviceInterface
     Q_PROPERTY(qulonglong size READ size)
 public:
     /*! What the volume holds. */
-    enum UsageType {
+    enum UsageType : int {
         Other = 0,
         Unused = 1,
         FileSystem = 2,

@@ -48,10 +48,10 @@ class CORVANE_EXPORT Predicate
 {
 public:
     /*! The kind of node. */
-    enum Type { PropertyCheck = 0, Conjunction = 1, Disjunction = 2, InterfaceCheck = 3 };
+    enum Type : int { PropertyCheck = 0, Conjunction = 1, Disjunction = 2, InterfaceCheck = 3 };
 
     /*! How a property check compares the property with its value. */
-    enum ComparisonOperator {
+    enum ComparisonOperator : int {
         /*! The values are equal, or a list-valued property contains the value. */
         Equals = 0,
         /*! The values, as integers, have at least one set bit in common. */
