@@ -1,5 +1,6 @@
 #include "fakemanager.h"
 
+#include "fakecontrolserver.h"
 #include "fakedevice.h"
 
 #include <QtCore/QDebug>
@@ -144,6 +145,7 @@ FakeManager::FakeManager(QObject *parent, const QString &machineFile)
 {
     d->machineFile = machineFile;
     parseMachineFile();
+    FakeControlServer::serveIfAsked(this);
     d->supportedTypes = {Type::GenericInterface, Type::Processor,     Type::Block,
                          Type::StorageAccess,    Type::StorageDrive,  Type::OpticalDrive,
                          Type::StorageVolume,    Type::OpticalDisc,   Type::Camera,
