@@ -138,7 +138,18 @@ FakeControlServer::FakeControlServer(FakeManager *machine, const QString &path)
     , m_machine(machine)
     , m_server(new QLocalServer(this))
 {
-    // A socket left by an application that is gone would make listening fail.
+    // A socket left by an application that is gone would make listening fail; one that still
+    // answers belongs to a running application and is left to it. Connecting to a local socket
+    // is answered at once, by the kernel.
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(0) || probe.state() == QLocalSocket::ConnectedState) {
+        qWarning().noquote() << QStringLiteral("Corvane: not serving the fake machine on %1: "
+                                               "another process serves it; name another path "
+                                               "in %2")
+                                        .arg(path, QLatin1String(controlVariable));
+        return;
+    }
     QLocalServer::removeServer(path);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     m_server->setMaxPendingConnections(maxClients);
