@@ -54,8 +54,15 @@ bool RemoteControl::isOpen() const
 void RemoteControl::onReadyRead()
 {
     m_pending.append(m_socket.readAll());
+    processPending();
+}
+
+// Prints the events up to the next answer; what follows an answer waits until the caller has
+// printed the answer's result, so that the output keeps the application's order.
+void RemoteControl::processPending()
+{
     qsizetype newline;
-    while ((newline = m_pending.indexOf('\n')) >= 0) {
+    while (m_replies.isEmpty() && (newline = m_pending.indexOf('\n')) >= 0) {
         const QByteArray line = m_pending.left(newline);
         m_pending.remove(0, newline + 1);
         const QJsonObject object = QJsonDocument::fromJson(line).object();
@@ -71,6 +78,7 @@ void RemoteControl::onReadyRead()
 QJsonObject RemoteControl::call(const QString &name, const QJsonObject &args)
 {
     m_failure.clear();
+    processPending();
     const int id = m_nextId++;
     const QJsonObject request{{QStringLiteral("id"), id},
                               {QStringLiteral("call"), name},
@@ -78,6 +86,7 @@ QJsonObject RemoteControl::call(const QString &name, const QJsonObject &args)
     m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     m_socket.flush();
     const QDeadlineTimer deadline(answerTimeout);
+    processPending();
     while (!m_replies.contains(id)) {
         if (m_socket.state() != QLocalSocket::ConnectedState) {
             m_failure = QStringLiteral("the application closed the connection");
@@ -91,8 +100,10 @@ QJsonObject RemoteControl::call(const QString &name, const QJsonObject &args)
                 break;
         }
     }
-    if (!m_replies.contains(id))
+    if (!m_replies.contains(id)) {
+        m_replies.clear();
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), m_failure}};
+    }
     return m_replies.take(id);
 }
 
@@ -113,7 +124,7 @@ bool RemoteControl::watch(const QString &predicate, QString *error)
 void RemoteControl::drain(int milliseconds)
 {
     const QDeadlineTimer deadline(milliseconds);
-    onReadyRead();
+    processPending();
     while (isOpen() && !deadline.hasExpired()
            && m_socket.waitForReadyRead(int(deadline.remainingTime()))) {
     }

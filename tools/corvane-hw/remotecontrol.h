@@ -66,6 +66,7 @@ private Q_SLOTS:
     void onReadyRead();
 
 private:
+    void processPending();
     QJsonObject call(const QString &name, const QJsonObject &args);
     bool ok(const QString &name, const QJsonObject &args);
 
