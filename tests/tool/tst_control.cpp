@@ -130,6 +130,7 @@ class tst_Control : public QObject
 private Q_SLOTS:
     void init();
 
+    void shellDrivesTheTestDouble();
     void attachDrivesTheApplication();
     void misbehavingClients();
     void monitorPrintsEveryEventOnce();
@@ -148,6 +149,90 @@ void tst_Control::init()
     QVERIFY(m_directory->isValid());
     QVERIFY(QFile::setPermissions(m_directory->path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+void tst_Control::shellDrivesTheTestDouble()
+{
+    // The shell's own machine: results of operations, battery values, subtrees, devices added
+    // and deleted; bad lines are reported and counted.
+    const QByteArray script =
+            "result usb_photos teardown DeviceBusy 0 still open\n"
+            "unmount usb_photos\n"
+            "wait 20\n"
+            "result usb_photos teardown Busy\n"
+            "battery battery voltage 12.5\n"
+            "battery battery volts 12\n"
+            "eject-medium usb\n"
+            "unplug usb_table --children\n"
+            "plug usb_table\n"
+            "add stick name=Stick \"interfaces=StorageVolume,StorageAccess\"\n"
+            "add-xml <device udi=\"/org/nembra/corvane/fakehw/card\"><property "
+            "key=\"parent\">/org/nembra/corvane/fakehw/usb</property><property "
+            "key=\"interfaces\">StorageDrive</property><property key=\"bus\">SATA</property>"
+            "</device>\n"
+            "add-xml <device udi=\"/org/nembra/corvane/fakehw/stick\"/>\n"
+            "delete stick\n"
+            "plug stick\n";
+    QFile file(m_directory->filePath(QStringLiteral("script.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script);
+    file.close();
+    const Run run = runTool({"shell", "--machine", testData("removable-media.xml"), "--script",
+                             file.fileName()});
+    QCOMPARE(run.exitCode, 1);
+    const QString photos = udi("usb_photos");
+    QStringList expected = {
+            "> result usb_photos teardown DeviceBusy 0 still open",
+            "result " + photos + ": done",
+            "> unmount usb_photos",
+            "[teardownRequested] " + photos,
+            "unmount " + photos + ": done",
+            "> wait 20",
+            "[teardownDone] " + photos + " DeviceBusy \"still open\"",
+            "> result usb_photos teardown Busy",
+            "result " + photos + ": refused: 'Busy' is not an error name; write one of NoError, "
+            "PermissionDenied, DeviceBusy, OperationFailed, OperationCanceled, InvalidOption, "
+            "DriverMissing",
+            "> battery battery voltage 12.5",
+            "[propertyChanged] " + udi("battery") + " voltage=PropertyModified",
+            "[voltageChanged] " + udi("battery") + " 12.5",
+            "battery " + udi("battery") + ": done",
+            "> battery battery volts 12",
+            "> eject-medium usb",
+            "> unplug usb_table --children",
+            "[deviceRemoved] " + udi("usb_data"),
+            "[deviceRemoved] " + photos,
+            "[deviceRemoved] " + udi("usb_table"),
+            "unplug " + udi("usb_table") + ": done",
+            "> plug usb_table",
+            "[deviceAdded] " + udi("usb_table"),
+            "[deviceAdded] " + photos,
+            "[deviceAdded] " + udi("usb_data"),
+            "plug " + udi("usb_table") + ": done",
+            "> add stick name=Stick \"interfaces=StorageVolume,StorageAccess\"",
+            "[deviceAdded] " + udi("stick"),
+            "add " + udi("stick") + ": done",
+    };
+    QCOMPARE(run.lines.mid(0, expected.size()), expected);
+    expected = QStringList{
+            "[deviceAdded] " + udi("card"),
+            "add-xml " + udi("card") + ": done",
+            "> add-xml <device udi=\"/org/nembra/corvane/fakehw/stick\"/>",
+            "add-xml: refused: the fragment has no <device> element with a <property>; write "
+            "<device udi=\"...\"><property key=\"...\">value</property></device>",
+            "> delete stick",
+            "[deviceRemoved] " + udi("stick"),
+            "delete " + udi("stick") + ": done",
+            "> plug stick",
+            "plug " + udi("stick") + ": refused: it is not an unplugged device of this machine "
+            "(plugged already, or never in it); 'list' shows the plugged devices",
+    };
+    QCOMPARE(run.lines.mid(run.lines.size() - expected.size()), expected);
+    // The checker's messages for the fragment, at its own line and column.
+    QVERIFY2(run.errors.contains("warning: fragment:1:161: bus 'SATA' is not a bus name"),
+             qPrintable(run.errors));
+    QVERIFY(run.errors.contains("'volts' is not a battery value"));
+    QVERIFY(run.errors.contains(udi("usb") + " has no OpticalDrive interface"));
 }
 
 void tst_Control::attachDrivesTheApplication()

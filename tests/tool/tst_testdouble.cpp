@@ -442,7 +442,7 @@ void tst_TestDouble::devicesAddedAtRunTime()
 
     QString error;
     QVERIFY(!FakeMachine::addDevice(fakeUdi("computer"), {{"name", "Again"}}, &error));
-    QCOMPARE(error, fakeUdi("computer") + " is a device of the machine already; remove it first");
+    QCOMPARE(error, fakeUdi("computer") + " is a device of the machine already (plugged or unplugged); give the new device another udi");
     QVERIFY(!FakeMachine::addDevice(fakeUdi("empty"), {}, &error));
     QVERIFY(error.contains("has no property"));
 }

@@ -371,8 +371,8 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
             return false;
         }
         result(command, udi, m_control.unplug(udi, children), QString());
-    } else if (runTestDouble(command, udi, device, tokens, line)) {
-        return true;
+    } else if (const int ran = runTestDouble(command, udi, device, tokens, line); ran >= 0) {
+        return ran == 1;
     } else if (command == QLatin1String("set")) {
         if (!requireArguments(command, tokens, 3, QStringLiteral("set UDI KEY VALUE")))
             return false;
@@ -451,8 +451,9 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
 }
 
 // The commands that make the machine answer as real hardware does: battery values, ejecting,
-// and the results of storage operations. False when command is none of them.
-bool Shell::runTestDouble(const QString &command, const QString &udi,
+// and the results of storage operations. 1 when the line ran, 0 when it could not, -1 when
+// command is none of them.
+int Shell::runTestDouble(const QString &command, const QString &udi,
                           const MachineControl::DeviceState &device, const QList<Token> &tokens,
                           const QString &line)
 {
@@ -466,7 +467,7 @@ bool Shell::runTestDouble(const QString &command, const QString &udi,
     if (command == QLatin1String("battery")) {
         if (!requireArguments(command, tokens, 3, QStringLiteral("battery UDI NAME VALUE"))
             || lacks("Battery", "the batteries"))
-            return true;
+            return 0;
         const QString name = tokens.at(2).text;
         const QString text = tokens.at(3).text;
         bool ok = false;
@@ -479,49 +480,51 @@ bool Shell::runTestDouble(const QString &command, const QString &udi,
             m_out.error(QStringLiteral("'%1' is not a battery value; write one of: %2")
                                 .arg(name, MachineControl::batteryValueNames().join(
                                                    QLatin1String(", "))));
-        } else if (!ok) {
+            return 0;
+        }
+        if (!ok) {
             m_out.error(QStringLiteral("'%1' is not a number (or true, false); write: battery "
                                        "UDI %2 VALUE")
                                 .arg(text, name));
-        } else {
-            result(command, udi, m_control.setBatteryValue(udi, name, value), QString());
+            return 0;
         }
-        return true;
+        result(command, udi, m_control.setBatteryValue(udi, name, value), QString());
+        return 1;
     }
     if (command == QLatin1String("eject-medium") || command == QLatin1String("press-eject")) {
         if (lacks("OpticalDrive", "the optical drives"))
-            return true;
+            return 0;
         if (command == QLatin1String("press-eject"))
             result(command, udi, m_control.pressEjectButton(udi), QString());
         else
             result(command, udi, m_control.eject(udi),
                    QStringLiteral("the drive ejects only with an eject result ('result UDI "
                                   "eject NoError'), and one request at a time"));
-        return true;
+        return 1;
     }
     if (command != QLatin1String("result"))
-        return false;
+        return -1;
     const QString usage = QStringLiteral("result UDI setup|teardown|eject ERROR [DELAY [DATA]], "
                                          "or result UDI OPERATION clear");
     if (!requireArguments(command, tokens, 3, usage))
-        return true;
+        return 0;
     const QString operation = tokens.at(2).text;
     if (operation != QLatin1String("setup") && operation != QLatin1String("teardown")
         && operation != QLatin1String("eject")) {
         m_out.error(QStringLiteral("'%1' is not an operation; write: %2").arg(operation, usage));
-        return true;
+        return 0;
     }
     const QString error = tokens.at(3).text;
     if (error == QLatin1String("clear")) {
         result(command, udi, m_control.clearOperationResult(udi, operation), QString());
-        return true;
+        return 1;
     }
     bool ok = true;
     const int delay = tokens.size() > 4 ? tokens.at(4).text.toInt(&ok) : 0;
     if (!ok || delay < 0) {
         m_out.error(QStringLiteral("'%1' is not a delay in milliseconds; write: %2")
                             .arg(tokens.at(4).text, usage));
-        return true;
+        return 0;
     }
     result(command, udi,
            m_control.setOperationResult(udi, operation, error, rest(line, tokens, 5), delay),
@@ -529,5 +532,5 @@ bool Shell::runTestDouble(const QString &command, const QString &udi,
                           "DeviceBusy, OperationFailed, OperationCanceled, InvalidOption, "
                           "DriverMissing")
                    .arg(error));
-    return true;
+    return 1;
 }

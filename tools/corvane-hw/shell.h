@@ -33,7 +33,7 @@ private:
     bool runLine(const QString &line);
     bool runControl(const QString &command, const QList<Token> &tokens, const QString &line);
     bool runAddition(const QString &command, const QList<Token> &tokens, const QString &line);
-    bool runTestDouble(const QString &command, const QString &udi,
+    int runTestDouble(const QString &command, const QString &udi,
                        const MachineControl::DeviceState &device, const QList<Token> &tokens,
                        const QString &line);
     bool requireArguments(const QString &command, const QList<Token> &tokens, int count,
