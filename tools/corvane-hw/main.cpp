@@ -313,6 +313,7 @@ int main(int argc, char *argv[])
             output.warning(QStringLiteral("watching the machine of %1; Ctrl+C ends").arg(socketPath));
             control.drain(0);
             app.exec();
+            QObject::disconnect(&control, &RemoteControl::closed, &app, nullptr);
             return code;
         }
         Shell shell(output, commands, control);

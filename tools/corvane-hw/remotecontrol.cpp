@@ -24,6 +24,12 @@ RemoteControl::RemoteControl(EventPrinter &printer, QObject *parent)
     connect(&m_socket, &QLocalSocket::disconnected, this, &RemoteControl::closed);
 }
 
+RemoteControl::~RemoteControl()
+{
+    // The socket announces its own destruction as a disconnection; nobody is told of that.
+    m_socket.disconnect(this);
+}
+
 bool RemoteControl::open(const QString &path, QString *error)
 {
     m_socket.connectToServer(path);

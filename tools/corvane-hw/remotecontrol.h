@@ -19,6 +19,7 @@ class RemoteControl : public QObject, public MachineControl
     Q_OBJECT
 public:
     explicit RemoteControl(EventPrinter &printer, QObject *parent = nullptr);
+    ~RemoteControl() override;
 
     // Connects and waits for the application's greeting; false with the reason otherwise.
     bool open(const QString &path, QString *error);
