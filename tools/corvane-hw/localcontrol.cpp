@@ -8,6 +8,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaEnum>
 
+#include <limits>
+
 using Corvane::Device;
 using Corvane::FakeMachine;
 
@@ -43,6 +45,19 @@ bool errorFromName(const QString &name, Corvane::ErrorType *error)
         }
     }
     return false;
+}
+
+// A number typed by a person as an integer type, clamped to its range.
+template<typename Integer>
+Integer clamped(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value <= double(std::numeric_limits<Integer>::min()))
+        return std::numeric_limits<Integer>::min();
+    if (value >= double(std::numeric_limits<Integer>::max()))
+        return std::numeric_limits<Integer>::max();
+    return Integer(value);
 }
 
 } // namespace
@@ -132,13 +147,13 @@ bool LocalControl::setBatteryValue(const QString &udi, const QString &name, doub
     case 0:
         return FakeMachine::setBatteryPresent(udi, value != 0);
     case 1:
-        return FakeMachine::setBatteryCapacity(udi, int(value));
+        return FakeMachine::setBatteryCapacity(udi, clamped<int>(value));
     case 2:
         return FakeMachine::setBatteryPowerSupply(udi, value != 0);
     case 3:
-        return FakeMachine::setBatteryTimeToEmpty(udi, qlonglong(value));
+        return FakeMachine::setBatteryTimeToEmpty(udi, clamped<qlonglong>(value));
     case 4:
-        return FakeMachine::setBatteryTimeToFull(udi, qlonglong(value));
+        return FakeMachine::setBatteryTimeToFull(udi, clamped<qlonglong>(value));
     case 5:
         return FakeMachine::setBatteryEnergy(udi, value);
     case 6:
@@ -152,7 +167,7 @@ bool LocalControl::setBatteryValue(const QString &udi, const QString &name, doub
     case 10:
         return FakeMachine::setBatteryTemperature(udi, value);
     case 11:
-        return FakeMachine::setBatteryRemainingTime(udi, qlonglong(value));
+        return FakeMachine::setBatteryRemainingTime(udi, clamped<qlonglong>(value));
     case 12:
         return FakeMachine::setBatteryRechargeable(udi, value != 0);
     default:

@@ -23,6 +23,8 @@
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <limits>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +58,20 @@ QJsonValue jsonValue(const QVariant &value)
     if (!value.isValid())
         return QJsonValue();
     return QJsonValue::fromVariant(value);
+}
+
+// A number of a request as an integer type: out-of-range values (and NaN) are clamped, as a
+// plain conversion would be undefined.
+template<typename Integer>
+Integer clamped(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value <= double(std::numeric_limits<Integer>::min()))
+        return std::numeric_limits<Integer>::min();
+    if (value >= double(std::numeric_limits<Integer>::max()))
+        return std::numeric_limits<Integer>::max();
+    return Integer(value);
 }
 
 QJsonObject notice(const char *name, const QString &udi)
@@ -509,9 +525,9 @@ QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
     if (name == QLatin1String("raiseCondition"))
         return done(FakeMachine::raiseCondition(udi, text("condition"), text("reason")));
     if (name == QLatin1String("setChargeState"))
-        return done(FakeMachine::setChargeState(udi, int(number("state"))));
+        return done(FakeMachine::setChargeState(udi, clamped<int>(number("state"))));
     if (name == QLatin1String("setChargeLevel"))
-        return done(FakeMachine::setChargeLevel(udi, int(number("level"))));
+        return done(FakeMachine::setChargeLevel(udi, clamped<int>(number("level"))));
     if (name == QLatin1String("setBatteryValue")) {
         const QString key = text("name");
         const double value = number("value");
@@ -520,17 +536,17 @@ QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
             bool (*set)(const QString &, double);
         } setters[] = {
             {"present", [](const QString &u, double v) { return FakeMachine::setBatteryPresent(u, v != 0); }},
-            {"capacity", [](const QString &u, double v) { return FakeMachine::setBatteryCapacity(u, int(v)); }},
+            {"capacity", [](const QString &u, double v) { return FakeMachine::setBatteryCapacity(u, clamped<int>(v)); }},
             {"power-supply", [](const QString &u, double v) { return FakeMachine::setBatteryPowerSupply(u, v != 0); }},
-            {"time-to-empty", [](const QString &u, double v) { return FakeMachine::setBatteryTimeToEmpty(u, qlonglong(v)); }},
-            {"time-to-full", [](const QString &u, double v) { return FakeMachine::setBatteryTimeToFull(u, qlonglong(v)); }},
+            {"time-to-empty", [](const QString &u, double v) { return FakeMachine::setBatteryTimeToEmpty(u, clamped<qlonglong>(v)); }},
+            {"time-to-full", [](const QString &u, double v) { return FakeMachine::setBatteryTimeToFull(u, clamped<qlonglong>(v)); }},
             {"energy", [](const QString &u, double v) { return FakeMachine::setBatteryEnergy(u, v); }},
             {"energy-full", [](const QString &u, double v) { return FakeMachine::setBatteryEnergyFull(u, v); }},
             {"energy-full-design", [](const QString &u, double v) { return FakeMachine::setBatteryEnergyFullDesign(u, v); }},
             {"energy-rate", [](const QString &u, double v) { return FakeMachine::setBatteryEnergyRate(u, v); }},
             {"voltage", [](const QString &u, double v) { return FakeMachine::setBatteryVoltage(u, v); }},
             {"temperature", [](const QString &u, double v) { return FakeMachine::setBatteryTemperature(u, v); }},
-            {"remaining-time", [](const QString &u, double v) { return FakeMachine::setBatteryRemainingTime(u, qlonglong(v)); }},
+            {"remaining-time", [](const QString &u, double v) { return FakeMachine::setBatteryRemainingTime(u, clamped<qlonglong>(v)); }},
             {"rechargeable", [](const QString &u, double v) { return FakeMachine::setBatteryRechargeable(u, v != 0); }},
         };
         for (const auto &setter : setters) {
@@ -559,7 +575,7 @@ QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
         return done(FakeMachine::setOperationResult(udi, FakeMachine::Operation(operation), error,
                                                     data.isUndefined() ? QVariant()
                                                                        : data.toVariant(),
-                                                    int(number("delay"))));
+                                                    clamped<int>(number("delay"))));
     }
     if (name == QLatin1String("pressEjectButton"))
         return done(FakeMachine::pressEjectButton(udi));
