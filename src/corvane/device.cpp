@@ -3,21 +3,10 @@
 
 #include "devicemanager_p.h"
 #include "deviceinterface_p.h"
-#include "genericinterface.h"
+#include "interfacetype_p.h"
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/block.h>
-#include <corvane/interfaces/camera.h>
-#include <corvane/interfaces/networkshare.h>
-#include <corvane/interfaces/opticaldisc.h>
-#include <corvane/interfaces/opticaldrive.h>
-#include <corvane/interfaces/portablemediaplayer.h>
-#include <corvane/interfaces/processor.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/interfaces/storagevolume.h>
 
 namespace Corvane {
 
@@ -119,47 +108,10 @@ QObject *DevicePrivate::interfaceBackendObject(DeviceInterface::Type type)
 
 DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject *backendObject)
 {
-    static const struct {
-        DeviceInterface::Type type;
-        const char *interfaceId;
-        DeviceInterface *(*create)(QObject *);
-    } facades[] = {
-        {DeviceInterface::GenericInterface, "org.nembra.Corvane.Ifaces.GenericInterface/0.1",
-         &DevicePrivate::makeFacade<GenericInterface>},
-        {DeviceInterface::Block, "org.nembra.Corvane.Ifaces.Block/0.1",
-         &DevicePrivate::makeFacade<Block>},
-        {DeviceInterface::StorageDrive, "org.nembra.Corvane.Ifaces.StorageDrive/0.1",
-         &DevicePrivate::makeFacade<StorageDrive>},
-        {DeviceInterface::OpticalDrive, "org.nembra.Corvane.Ifaces.OpticalDrive/0.1",
-         &DevicePrivate::makeFacade<OpticalDrive>},
-        {DeviceInterface::StorageVolume, "org.nembra.Corvane.Ifaces.StorageVolume/0.1",
-         &DevicePrivate::makeFacade<StorageVolume>},
-        {DeviceInterface::OpticalDisc, "org.nembra.Corvane.Ifaces.OpticalDisc/0.1",
-         &DevicePrivate::makeFacade<OpticalDisc>},
-        {DeviceInterface::Processor, "org.nembra.Corvane.Ifaces.Processor/0.1",
-         &DevicePrivate::makeFacade<Processor>},
-        {DeviceInterface::Camera, "org.nembra.Corvane.Ifaces.Camera/0.1",
-         &DevicePrivate::makeFacade<Camera>},
-        {DeviceInterface::PortableMediaPlayer, "org.nembra.Corvane.Ifaces.PortableMediaPlayer/0.1",
-         &DevicePrivate::makeFacade<PortableMediaPlayer>},
-        {DeviceInterface::NetworkShare, "org.nembra.Corvane.Ifaces.NetworkShare/0.1",
-         &DevicePrivate::makeFacade<NetworkShare>},
-        {DeviceInterface::Battery, "org.nembra.Corvane.Ifaces.Battery/0.3",
-         &DevicePrivate::makeFacade<Battery>},
-        {DeviceInterface::StorageAccess, "org.nembra.Corvane.Ifaces.StorageAccess/0.1",
-         &DevicePrivate::makeFacade<StorageAccess>},
-    };
-
-    if (!backendObject)
+    const InterfaceType *entry = InterfaceType::find(type);
+    if (!backendObject || !entry || !backendObject->qt_metacast(entry->interfaceId))
         return nullptr;
-    for (const auto &facade : facades) {
-        if (facade.type != type)
-            continue;
-        if (!backendObject->qt_metacast(facade.interfaceId))
-            return nullptr;
-        return facade.create(backendObject);
-    }
-    return nullptr;
+    return entry->createFacade(backendObject);
 }
 
 Device::Device(const QString &udi)

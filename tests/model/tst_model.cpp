@@ -5,6 +5,7 @@
 #include "backendregistry_p.h"
 #include "device_p.h"
 #include "devicemanager_p.h"
+#include "interfacetype_p.h"
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
@@ -12,7 +13,9 @@
 #include <corvane/device.h>
 #include <corvane/devicenotifier.h>
 #include <corvane/genericinterface.h>
+#include <corvane/ifaces/genericinterface.h>
 
+#include <QtCore/QMetaEnum>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -93,6 +96,7 @@ private Q_SLOTS:
     void typeDescription_data();
     void typeDescription();
     void errorTypeRegistered();
+    void interfaceTypeTable();
 
     void facadeDefaultsWhenBackendGone();
     void facadeDestroysBackendOnce();
@@ -207,6 +211,37 @@ void tst_Model::errorTypeRegistered()
     QVERIFY(QMetaType::fromName("QMap<QString,int>").isValid());
 }
 
+void tst_Model::interfaceTypeTable()
+{
+    // One row for every named type but Unknown and Last, and the fake serves each of them.
+    QSet<DeviceInterface::Type> named;
+    const QMetaEnum enumerator = QMetaEnum::fromType<DeviceInterface::Type>();
+    for (int i = 0; i < enumerator.keyCount(); ++i)
+        named.insert(DeviceInterface::Type(enumerator.value(i)));
+    named.remove(DeviceInterface::Unknown);
+    named.remove(DeviceInterface::Last);
+    QCOMPARE(InterfaceType::types(), named);
+    QCOMPARE(InterfaceType::all().size(), named.size());
+    QCOMPARE(FakeDevice::servedTypes(), named);
+    QCOMPARE(InterfaceType::find(DeviceInterface::Unknown), nullptr);
+    QCOMPARE(InterfaceType::find(DeviceInterface::Last), nullptr);
+    QCOMPARE(InterfaceType::find(DeviceInterface::Type(11)), nullptr);
+    QCOMPARE(InterfaceType::ofInterfaceId("org.example.Unknown/1.0"), DeviceInterface::Unknown);
+
+    // Each row's id is its own contract's, and its facade is the class of its type.
+    for (const InterfaceType &row : InterfaceType::all()) {
+        const QString name = DeviceInterface::typeToString(row.type);
+        QCOMPARE(InterfaceType::ofInterfaceId(row.interfaceId), row.type);
+        FakeDevice device(fakeUdi("d"), {{QStringLiteral("interfaces"), name}});
+        QObject *backend = device.makeInterface(row.type);
+        QVERIFY2(backend && backend->qt_metacast(row.interfaceId), qPrintable(name));
+        QScopedPointer<DeviceInterface> facade(DevicePrivate::createFacade(row.type, backend));
+        QVERIFY2(facade, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(facade->metaObject()->className()),
+                 QStringLiteral("Corvane::") + name);
+    }
+}
+
 void tst_Model::facadeDefaultsWhenBackendGone()
 {
     auto *device = new FakeDevice(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
@@ -266,7 +301,7 @@ class SilentGeneric : public QObject
 public:
     void *qt_metacast(const char *name) override
     {
-        if (qstrcmp(name, "org.nembra.Corvane.Ifaces.GenericInterface/0.1") == 0)
+        if (qstrcmp(name, qobject_interface_iid<Ifaces::GenericInterface *>()) == 0)
             return this;
         return QObject::qt_metacast(name);
     }
