@@ -114,6 +114,13 @@ DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject
     return entry->createFacade(backendObject);
 }
 
+namespace {
+
+// Known by name before any handle exists, so that signals carrying handles can be queued.
+const int deviceTypeId = qRegisterMetaType<Corvane::Device>("Corvane::Device");
+
+} // namespace
+
 Device::Device(const QString &udi)
     : d(DeviceManagerPrivate::self()->privateForUdi(udi))
 {
@@ -121,18 +128,33 @@ Device::Device(const QString &udi)
 
 Device::Device(const Device &device) = default;
 
+Device::Device(Device &&device) noexcept = default;
+
 Device &Device::operator=(const Device &device) = default;
 
 Device::~Device() = default;
 
+// A handle that has been moved from holds no part and answers as the null device.
+
+bool Device::equals(const Device &other) const
+{
+    return d == other.d || udi() == other.udi();
+}
+
+size_t qHash(const Device &device, size_t seed) noexcept
+{
+    return qHash(device.udi(), seed);
+}
+
 bool Device::isValid() const
 {
-    return d->backendObject() != nullptr;
+    Q_UNUSED(deviceTypeId);
+    return d && d->backendObject() != nullptr;
 }
 
 QString Device::udi() const
 {
-    return d->udi();
+    return d ? d->udi() : QString();
 }
 
 namespace {
@@ -140,7 +162,7 @@ namespace {
 template<typename R, typename Method>
 R askBackend(const DevicePrivate *d, Method method)
 {
-    const Ifaces::Device *device = d->backendDevice();
+    const Ifaces::Device *device = d ? d->backendDevice() : nullptr;
     return device ? (device->*method)() : R();
 }
 
@@ -188,7 +210,7 @@ QString Device::description() const
 
 bool Device::isDeviceInterface(const DeviceInterface::Type &type) const
 {
-    const Ifaces::Device *device = d->backendDevice();
+    const Ifaces::Device *device = d ? d->backendDevice() : nullptr;
     return device && device->hasInterface(type);
 }
 
@@ -199,7 +221,7 @@ DeviceInterface *Device::asDeviceInterface(const DeviceInterface::Type &type)
 
 const DeviceInterface *Device::asDeviceInterface(const DeviceInterface::Type &type) const
 {
-    return d->interface(type);
+    return d ? d->interface(type) : nullptr;
 }
 
 } // namespace Corvane

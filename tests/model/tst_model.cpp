@@ -47,6 +47,14 @@ QList<Device> &staticDevices()
     return devices;
 }
 
+// Announces a device handle, for queued connections.
+class DeviceAnnouncer : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void announced(const Corvane::Device &device);
+};
+
 // A backend that serves nothing and is known by the name of the factory that made it.
 class NamedBackend : public Ifaces::DeviceManager
 {
@@ -119,6 +127,9 @@ private Q_SLOTS:
     void partAwaitingDeletionIsReplaced();
     void threadsHaveTheirOwnMachine();
     void handleOutlivesItsManager();
+    void handlesCompareAndHashByUdi();
+    void handleSwapsAndMoves();
+    void handleTravelsInVariantsAndQueuedConnections();
 };
 
 void tst_Model::init()
@@ -609,6 +620,100 @@ void tst_Model::handleOutlivesItsManager()
     });
     other.join();
     QVERIFY(!fromThread.isValid());
+}
+
+void tst_Model::handlesCompareAndHashByUdi()
+{
+    const Device cpu(fakeUdi("acpi_CPU0"));
+    const Device sameCpu(fakeUdi("acpi_CPU0"));
+    const Device battery(fakeUdi("acpi_BAT0"));
+    const Device unknown(fakeUdi("no_such_device"));
+    QVERIFY(cpu == sameCpu);
+    QVERIFY(!(cpu != sameCpu));
+    QVERIFY(cpu != battery);
+    QVERIFY(Device() == Device(QString()));
+    QVERIFY(unknown == Device(fakeUdi("no_such_device")));
+    QVERIFY(unknown != cpu);
+    QCOMPARE(qHash(cpu), qHash(sameCpu));
+    QCOMPARE(qHash(cpu, 42), qHash(sameCpu, 42));
+
+    // Equality is by UDI, not by shared part: a handle that outlived its manager still equals
+    // a new handle of the same UDI.
+    DeviceManagerPrivate::resetThreadManager();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    const Device fresh(fakeUdi("acpi_CPU0"));
+    QVERIFY(!cpu.isValid() && fresh.isValid());
+    QVERIFY(cpu == fresh);
+    QCOMPARE(qHash(cpu), qHash(fresh));
+
+    const QSet<Device> set{cpu, sameCpu, fresh, battery, Device()};
+    QCOMPARE(set.size(), 3);
+    QVERIFY(set.contains(Device(fakeUdi("acpi_BAT0"))));
+}
+
+void tst_Model::handleSwapsAndMoves()
+{
+    Device cpu(fakeUdi("acpi_CPU0"));
+    Device battery(fakeUdi("acpi_BAT0"));
+    const QPointer<GenericInterface> cpuFacade = cpu.as<GenericInterface>();
+    QVERIFY(cpuFacade);
+
+    swap(cpu, battery);
+    QCOMPARE(cpu.udi(), fakeUdi("acpi_BAT0"));
+    QCOMPARE(battery.udi(), fakeUdi("acpi_CPU0"));
+    QCOMPARE(battery.as<GenericInterface>(), cpuFacade.data());
+
+    // A move hands the shared part over: same facade, and the moved-from handle is the null
+    // device, safe to ask and to assign.
+    Device moved(std::move(battery));
+    QCOMPARE(moved.as<GenericInterface>(), cpuFacade.data());
+    QVERIFY(!battery.isValid());
+    QVERIFY(battery.udi().isEmpty());
+    QVERIFY(battery.vendor().isNull());
+    QVERIFY(!battery.isDeviceInterface(DeviceInterface::GenericInterface));
+    QCOMPARE(battery.asDeviceInterface(DeviceInterface::GenericInterface), nullptr);
+    QVERIFY(battery == Device());
+    battery = moved;
+    QCOMPARE(battery.udi(), fakeUdi("acpi_CPU0"));
+
+    Device target(fakeUdi("computer"));
+    target = std::move(moved);
+    QCOMPARE(target.as<GenericInterface>(), cpuFacade.data());
+    QVERIFY(cpuFacade);
+}
+
+void tst_Model::handleTravelsInVariantsAndQueuedConnections()
+{
+    const Device cpu(fakeUdi("acpi_CPU0"));
+    QCOMPARE(QMetaType::fromName("Corvane::Device"), QMetaType::fromType<Device>());
+
+    const QVariant variant = QVariant::fromValue(cpu);
+    QCOMPARE(variant.metaType(), QMetaType::fromType<Device>());
+    QVERIFY(variant.canConvert<Device>());
+    QCOMPARE(variant.value<Device>(), cpu);
+    QVERIFY(variant.value<Device>().isValid());
+    QCOMPARE(variant, QVariant::fromValue(Device(fakeUdi("acpi_CPU0"))));
+
+    // A queued connection copies the handle into the event and delivers it later.
+    DeviceAnnouncer announcer;
+    QSignalSpy spy(&announcer, &DeviceAnnouncer::announced);
+    QList<Device> received;
+    connect(&announcer, &DeviceAnnouncer::announced, this,
+            [&received](const Device &device) { received.append(device); },
+            Qt::QueuedConnection);
+    Q_EMIT announcer.announced(cpu);
+    QVERIFY(received.isEmpty());
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.constFirst(), cpu);
+    QVERIFY(received.constFirst().isValid());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<Device>(), cpu);
+
+    // The same by signature text, which needs the type's name.
+    QVERIFY(QMetaObject::invokeMethod(&announcer, "announced", Qt::QueuedConnection,
+                                      Q_ARG(Corvane::Device, cpu)));
+    QTRY_COMPARE(received.size(), 2);
+    QCOMPARE(received.at(1), cpu);
 }
 
 CORVANE_TEST(tst_Model)
