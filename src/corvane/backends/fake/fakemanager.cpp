@@ -123,7 +123,6 @@ public:
     // The descendants of a device unplugged with its children, in the order they went.
     QHash<QString, QStringList> unpluggedChildren;
     QString machineFile;
-    QSet<Type> supportedTypes;
 
     // One copy of each text while a file is read: a machine repeats its keys and most of its
     // values (parents, interface lists, booleans) from device to device, and the devices then
@@ -146,10 +145,6 @@ FakeManager::FakeManager(QObject *parent, const QString &machineFile)
     d->machineFile = machineFile;
     parseMachineFile();
     FakeControlServer::serveIfAsked(this);
-    d->supportedTypes = {Type::GenericInterface, Type::Processor,     Type::Block,
-                         Type::StorageAccess,    Type::StorageDrive,  Type::OpticalDrive,
-                         Type::StorageVolume,    Type::OpticalDisc,   Type::Camera,
-                         Type::PortableMediaPlayer, Type::Battery,    Type::NetworkShare};
 }
 
 FakeManager::~FakeManager() = default;
@@ -161,7 +156,7 @@ QString FakeManager::udiRoot() const
 
 QSet<Type> FakeManager::interfaceTypes() const
 {
-    return d->supportedTypes;
+    return FakeDevice::servedTypes();
 }
 
 QStringList FakeManager::allUdis()
