@@ -24,6 +24,7 @@
 #include <QtNetwork/QLocalSocket>
 
 #include <limits>
+#include <utility>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -191,6 +192,8 @@ void FakeControlServer::onNewConnection()
             continue;
         }
         m_clients.insert(socket, Client());
+        // Qt reads no more than this ahead of the lines taken from it.
+        socket->setReadBufferSize(maxLineLength);
         connect(socket, &QLocalSocket::readyRead, this, &FakeControlServer::onReadyRead);
         connect(socket, &QLocalSocket::disconnected, this, &FakeControlServer::onDisconnected);
         listenToMachine();
@@ -220,33 +223,29 @@ void FakeControlServer::onReadyRead()
     auto *socket = qobject_cast<QLocalSocket *>(sender());
     if (!socket || !m_clients.contains(socket))
         return;
-    const QByteArray data = socket->readAll();
-    QByteArray &pending = m_clients[socket].pending;
-    pending.append(data);
+    // The buffer is held here while the lines run: a call may drop clients, and the table of
+    // clients may then move its entries.
+    QByteArray pending = std::exchange(m_clients[socket].pending, QByteArray());
+    pending.append(socket->readAll());
     qsizetype newline;
     while ((newline = pending.indexOf('\n')) >= 0) {
         const QByteArray line = pending.left(newline);
         pending.remove(0, newline + 1);
-        if (line.size() > maxLineLength) {
-            send(socket, {{QStringLiteral("error"),
-                           QStringLiteral("line longer than %1 bytes; connection closed")
-                                   .arg(maxLineLength)}});
-            socket->flush();
-            drop(socket);
-            return;
-        }
+        if (line.size() > maxLineLength)
+            break;
         handleLine(socket, line);
-        // A call may have unplugged the client's own interest or dropped the client.
         if (!m_clients.contains(socket))
             return;
     }
-    if (m_clients.value(socket).pending.size() > maxLineLength) {
+    if (pending.size() > maxLineLength || newline >= 0) {
         send(socket, {{QStringLiteral("error"),
                        QStringLiteral("line longer than %1 bytes; connection closed")
                                .arg(maxLineLength)}});
         socket->flush();
         drop(socket);
+        return;
     }
+    m_clients[socket].pending = pending;
 }
 
 void FakeControlServer::handleLine(QLocalSocket *socket, const QByteArray &line)
