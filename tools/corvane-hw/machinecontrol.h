@@ -20,6 +20,9 @@ public:
     };
 
     virtual DeviceState describe(const QString &udi) = 0;
+    // Why the last control got no answer at all (the machine is out of reach); empty when it
+    // was answered.
+    virtual QString failure() const { return QString(); }
     virtual QString machineFile() = 0;
     // Runs a command that reads the machine (list, show, ...) against its present state.
     virtual void read(const std::function<void()> &command) = 0;

@@ -294,7 +294,7 @@ int main(int argc, char *argv[])
             : name == QLatin1String("monitor") ? parser.value(attachOption) : QString();
     if (!socketPath.isEmpty()) {
         EventPrinter printer(output, name == QLatin1String("monitor"));
-        RemoteControl control(printer);
+        RemoteControl control(printer, output);
         QString error;
         if (!control.open(socketPath, &error)
             || (name == QLatin1String("monitor") && !control.watch(query, &error))) {
@@ -316,6 +316,10 @@ int main(int argc, char *argv[])
             QObject::disconnect(&control, &RemoteControl::closed, &app, nullptr);
             return code;
         }
+        QObject::connect(&control, &RemoteControl::closed, &app, [&output] {
+            output.warning(QStringLiteral("the application closed the connection; the commands "
+                                          "that change its machine fail from now on"));
+        });
         Shell shell(output, commands, control);
         if (parser.isSet(scriptOption)) {
             QFile script(parser.value(scriptOption));

@@ -1,6 +1,7 @@
 #include "remotecontrol.h"
 
 #include "eventprinter.h"
+#include "output.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -16,9 +17,10 @@ constexpr int answerTimeout = 10000;
 
 } // namespace
 
-RemoteControl::RemoteControl(EventPrinter &printer, QObject *parent)
+RemoteControl::RemoteControl(EventPrinter &printer, Output &output, QObject *parent)
     : QObject(parent)
     , m_printer(printer)
+    , m_out(output)
 {
     connect(&m_socket, &QLocalSocket::readyRead, this, &RemoteControl::onReadyRead);
     connect(&m_socket, &QLocalSocket::disconnected, this, &RemoteControl::closed);
@@ -156,8 +158,17 @@ void RemoteControl::read(const std::function<void()> &command)
 {
     const QJsonObject reply = call(QStringLiteral("snapshot"), {});
     QTemporaryFile snapshot;
-    if (!reply.value(QStringLiteral("ok")).toBool() || !snapshot.open())
+    if (!reply.value(QStringLiteral("ok")).toBool()) {
+        m_out.error(QStringLiteral("cannot read the application's machine: %1")
+                            .arg(m_failure.isEmpty() ? reply.value(QStringLiteral("error")).toString()
+                                                     : m_failure));
         return;
+    }
+    if (!snapshot.open()) {
+        m_out.error(QStringLiteral("cannot write a snapshot of the application's machine: %1")
+                            .arg(snapshot.errorString()));
+        return;
+    }
     snapshot.write(reply.value(QStringLiteral("machine")).toString().toUtf8());
     snapshot.flush();
     // A thread reads the machine named by CORVANE_FAKEHW at its first device operation and

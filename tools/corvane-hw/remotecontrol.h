@@ -9,6 +9,7 @@
 #include <QtNetwork/QLocalSocket>
 
 class EventPrinter;
+class Output;
 
 // The fake machine of a running application, reached through the socket it serves when
 // CORVANE_FAKEHW_CONTROL names one. Calls wait for their answer (this process has nothing
@@ -18,7 +19,7 @@ class RemoteControl : public QObject, public MachineControl
 {
     Q_OBJECT
 public:
-    explicit RemoteControl(EventPrinter &printer, QObject *parent = nullptr);
+    RemoteControl(EventPrinter &printer, Output &output, QObject *parent = nullptr);
     ~RemoteControl() override;
 
     // Connects and waits for the application's greeting; false with the reason otherwise.
@@ -57,8 +58,7 @@ public:
     QStringList addDevices(const QString &fragment, QString *error) override;
     bool removeDevice(const QString &udi) override;
 
-    // The reason the last call failed for want of an answer; empty when it was answered.
-    QString failure() const { return m_failure; }
+    QString failure() const override { return m_failure; }
 
 Q_SIGNALS:
     void closed();
@@ -72,6 +72,7 @@ private:
     bool ok(const QString &name, const QJsonObject &args);
 
     EventPrinter &m_printer;
+    Output &m_out;
     QLocalSocket m_socket;
     QByteArray m_pending;
     QHash<int, QJsonObject> m_replies;

@@ -11,7 +11,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
+
+#include <unistd.h>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QTextStream>
@@ -102,6 +105,7 @@ int Shell::run(QTextStream &input, bool interactive)
         if (interactive) {
             prompt << "corvane-hw> ";
             prompt.flush();
+            waitForInput();
         }
         QString line;
         if (!input.readLineInto(&line))
@@ -118,6 +122,17 @@ int Shell::run(QTextStream &input, bool interactive)
         m_control.settle();
     }
     return allRan ? ExitSuccess : ExitNotFound;
+}
+
+// A person at a terminal sees what arrives while the shell waits for the next line: a delayed
+// outcome, or the events of an attached application.
+void Shell::waitForInput()
+{
+    QEventLoop loop;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    m_control.settle();
+    loop.exec();
 }
 
 QList<Shell::Token> Shell::tokenize(const QString &line)
@@ -171,6 +186,10 @@ bool Shell::requireArguments(const QString &command, const QList<Token> &tokens,
 
 void Shell::result(const QString &command, const QString &udi, bool ok, const QString &refusal)
 {
+    if (!m_control.failure().isEmpty()) {
+        m_out.error(QStringLiteral("%1 %2: %3").arg(command, udi, m_control.failure()));
+        return;
+    }
     if (m_out.isJson()) {
         QJsonObject object{{QStringLiteral("command"), command},
                            {QStringLiteral("udi"), udi},
@@ -356,6 +375,10 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
     }
 
     const MachineControl::DeviceState device = m_control.describe(udi);
+    if (!m_control.failure().isEmpty()) {
+        m_out.error(QStringLiteral("%1 %2: %3").arg(command, udi, m_control.failure()));
+        return false;
+    }
     if (!device.plugged) {
         m_out.error(Commands::unknownUdiMessage(udi)
                     + QStringLiteral(" (an unplugged device takes only 'plug' and 'delete')"));

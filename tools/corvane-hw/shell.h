@@ -31,6 +31,7 @@ private:
 
     // False when the line could not be run (unknown command, bad arguments, unknown UDI).
     bool runLine(const QString &line);
+    void waitForInput();
     bool runControl(const QString &command, const QList<Token> &tokens, const QString &line);
     bool runAddition(const QString &command, const QList<Token> &tokens, const QString &line);
     int runTestDouble(const QString &command, const QString &udi,
