@@ -16,22 +16,22 @@ EventPrinter::EventPrinter(Output &output, bool timestamps)
 
 void EventPrinter::setQuery(const QString &predicate)
 {
-    m_query = predicate;
+    m_query = Corvane::Predicate::fromString(predicate);
+    m_filtered = m_query.isValid();
     m_matching.clear();
-    const QList<Corvane::Device> devices = Corvane::Device::listFromQuery(predicate);
+    const QList<Corvane::Device> devices = Corvane::Device::listFromQuery(m_query);
     for (const Corvane::Device &device : devices)
         m_matching.insert(device.udi());
 }
 
 bool EventPrinter::passes(const QJsonObject &event)
 {
-    if (m_query.isEmpty())
+    if (!m_filtered)
         return true;
     const QString udi = event.value(QStringLiteral("udi")).toString();
     if (event.value(QStringLiteral("event")).toString() == QLatin1String("deviceRemoved"))
         return m_matching.remove(udi);
-    const bool matches =
-            Corvane::Predicate::fromString(m_query).matches(Corvane::Device(udi));
+    const bool matches = m_query.matches(Corvane::Device(udi));
     if (matches)
         m_matching.insert(udi);
     return matches;

@@ -4,6 +4,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
 
+#include <corvane/predicate/predicate.h>
+
 class Output;
 
 // Prints one notification, given as its JSON object ({"event": NAME, "udi": ..., ...}): the
@@ -27,7 +29,8 @@ private:
 
     Output &m_out;
     bool m_timestamps;
-    QString m_query;
+    bool m_filtered = false;
+    Corvane::Predicate m_query;
     QSet<QString> m_matching;
 };
 

@@ -296,7 +296,7 @@ void FakeControlServer::broadcast(const QJsonObject &object)
             // A removed device matched when it was last seen.
             bool matches = client->matching.contains(udi);
             if (name != QLatin1String("deviceRemoved")) {
-                matches = Predicate::fromString(client->query).matches(Device(udi));
+                matches = client->query.matches(Device(udi));
                 if (matches)
                     client->matching.insert(udi);
             } else {
@@ -490,17 +490,16 @@ QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
         Client &client = m_clients[socket];
         const QString query = text("query");
         client.filtered = !query.isEmpty();
-        client.query = query;
+        client.query = Predicate::fromString(query);
         client.matching.clear();
         if (client.filtered) {
-            const Predicate predicate = Predicate::fromString(query);
-            if (!predicate.isValid()) {
+            if (!client.query.isValid()) {
                 client.filtered = false;
                 return {{QStringLiteral("ok"), false},
                         {QStringLiteral("error"),
-                         QStringLiteral("'%1' is not a valid predicate").arg(query)}};
+                         QStringLiteral("'%1' is not a valid predicate").arg(query.left(200))}};
             }
-            const QList<Device> devices = Device::listFromQuery(predicate);
+            const QList<Device> devices = Device::listFromQuery(client.query);
             for (const Device &device : devices)
                 client.matching.insert(device.udi());
         }

@@ -6,6 +6,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
+#include <corvane/predicate/predicate.h>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -55,7 +57,7 @@ private:
     {
         QByteArray pending;
         bool filtered = false;
-        QString query;
+        Corvane::Predicate query;
         QSet<QString> matching;
     };
 
