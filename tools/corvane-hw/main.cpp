@@ -310,7 +310,7 @@ int main(int argc, char *argv[])
                 code = ExitNotFound;
                 app.quit();
             });
-            output.warning(QStringLiteral("watching the machine of %1; Ctrl+C ends").arg(socketPath));
+            output.note(QStringLiteral("watching the machine of %1; Ctrl+C ends").arg(socketPath));
             control.drain(0);
             app.exec();
             QObject::disconnect(&control, &RemoteControl::closed, &app, nullptr);
@@ -373,7 +373,7 @@ int main(int argc, char *argv[])
             printer.setQuery(query);
         SignalWatcher interruption;
         QObject::connect(&interruption, &SignalWatcher::signalled, &app, &QCoreApplication::quit);
-        output.warning(QStringLiteral("watching the machine %1; Ctrl+C ends").arg(machine));
+        output.note(QStringLiteral("watching the machine %1; Ctrl+C ends").arg(machine));
         app.exec();
         return ExitSuccess;
     }
