@@ -417,10 +417,10 @@ void tst_Control::monitorOfItsOwnMachineWithAQuery()
                                       .split('\n', Qt::SkipEmptyParts);
     for (const QString &line : lines)
         events.append(line.section(' ', 1)); // the time first
-    QCOMPARE(events, QStringList({"[propertyChanged] " + udi("battery") + " voltage=PropertyModified",
-                                  "[voltageChanged] " + udi("battery") + " 12.25",
-                                  "[deviceRemoved] " + udi("battery"),
-                                  "[deviceAdded] " + udi("battery")}));
+    const QString battery = udi("battery");
+    QCOMPARE(events, QStringList({"[propertyChanged] " + battery + " voltage=PropertyModified",
+                                  "[voltageChanged] " + battery + " 12.25",
+                                  "[deviceRemoved] " + battery, "[deviceAdded] " + battery}));
 }
 
 void tst_Control::unsafePathsRefused_data()

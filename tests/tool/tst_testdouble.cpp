@@ -165,8 +165,9 @@ void tst_TestDouble::mountWaitsForSetupDone_data()
     QTest::newRow("permission denied") << true << int(PermissionDenied)
                                        << QVariant(QStringLiteral("not in group disk"));
     QTest::newRow("busy") << true << int(DeviceBusy) << QVariant(42);
-    QTest::newRow("keys of the machine file") << false << int(PermissionDenied)
-                                              << QVariant(QStringLiteral("not allowed to mount Data"));
+    QTest::newRow("keys of the machine file")
+            << false << int(PermissionDenied)
+            << QVariant(QStringLiteral("not allowed to mount Data"));
 }
 
 void tst_TestDouble::mountWaitsForSetupDone()
@@ -442,7 +443,9 @@ void tst_TestDouble::devicesAddedAtRunTime()
 
     QString error;
     QVERIFY(!FakeMachine::addDevice(fakeUdi("computer"), {{"name", "Again"}}, &error));
-    QCOMPARE(error, fakeUdi("computer") + " is a device of the machine already (plugged or unplugged); give the new device another udi");
+    QCOMPARE(error, fakeUdi("computer")
+                     + " is a device of the machine already (plugged or unplugged); give the new "
+                       "device another udi");
     QVERIFY(!FakeMachine::addDevice(fakeUdi("empty"), {}, &error));
     QVERIFY(error.contains("has no property"));
 }

@@ -49,8 +49,9 @@ QString EventPrinter::text(const QJsonObject &event)
             texts.append(QStringLiteral("%1=%2").arg(it.key(), it.value().toString()));
         details = texts.join(QLatin1Char(' '));
     } else if (name == QLatin1String("conditionRaised")) {
-        details = QStringLiteral("%1 \"%2\"").arg(event.value(QStringLiteral("condition")).toString(),
-                                                  event.value(QStringLiteral("reason")).toString());
+        details = QStringLiteral("%1 \"%2\"").arg(
+                event.value(QStringLiteral("condition")).toString(),
+                event.value(QStringLiteral("reason")).toString());
     } else if (name == QLatin1String("accessibilityChanged")) {
         details = event.value(QStringLiteral("accessible")).toBool()
                 ? QStringLiteral("accessible")

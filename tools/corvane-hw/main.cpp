@@ -304,13 +304,15 @@ int main(int argc, char *argv[])
         if (name == QLatin1String("monitor")) {
             SignalWatcher interruption;
             int code = ExitSuccess;
-            QObject::connect(&interruption, &SignalWatcher::signalled, &app, &QCoreApplication::quit);
+            QObject::connect(&interruption, &SignalWatcher::signalled, &app,
+                             &QCoreApplication::quit);
             QObject::connect(&control, &RemoteControl::closed, &app, [&] {
                 output.warning(QStringLiteral("the application closed the connection"));
                 code = ExitNotFound;
                 app.quit();
             });
-            output.note(QStringLiteral("watching the machine of %1; Ctrl+C ends").arg(socketPath));
+            output.note(
+                    QStringLiteral("watching the machine of %1; Ctrl+C ends").arg(socketPath));
             control.drain(0);
             app.exec();
             QObject::disconnect(&control, &RemoteControl::closed, &app, nullptr);

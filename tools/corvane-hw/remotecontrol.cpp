@@ -159,9 +159,10 @@ void RemoteControl::read(const std::function<void()> &command)
     const QJsonObject reply = call(QStringLiteral("snapshot"), {});
     QTemporaryFile snapshot;
     if (!reply.value(QStringLiteral("ok")).toBool()) {
-        m_out.error(QStringLiteral("cannot read the application's machine: %1")
-                            .arg(m_failure.isEmpty() ? reply.value(QStringLiteral("error")).toString()
-                                                     : m_failure));
+        const QString why = m_failure.isEmpty()
+                ? reply.value(QStringLiteral("error")).toString()
+                : m_failure;
+        m_out.error(QStringLiteral("cannot read the application's machine: %1").arg(why));
         return;
     }
     if (!snapshot.open()) {

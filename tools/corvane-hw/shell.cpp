@@ -25,9 +25,9 @@ using Corvane::DeviceInterface;
 namespace {
 
 const char *const commandList =
-        "plug, unplug, set, remove, mount, unmount, eject-medium, press-eject, lock, unlock, break, "
-        "condition, charge-level, charge-state, battery, result, add, add-xml, delete, wait, "
-        "list, tree, show, query, path, types, check, help, quit";
+        "plug, unplug, set, remove, mount, unmount, eject-medium, press-eject, lock, unlock, "
+        "break, condition, charge-level, charge-state, battery, result, add, add-xml, delete, "
+        "wait, list, tree, show, query, path, types, check, help, quit";
 
 // The charge state as a Battery::ChargeState key ("Charging"), a machine-file text
 // ("charging") or a number.
@@ -350,8 +350,9 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
             QStringLiteral("remove"), QStringLiteral("mount"),     QStringLiteral("unmount"),
             QStringLiteral("lock"),   QStringLiteral("unlock"),    QStringLiteral("break"),
             QStringLiteral("condition"), QStringLiteral("charge-level"),
-            QStringLiteral("charge-state"), QStringLiteral("battery"), QStringLiteral("eject-medium"),
-            QStringLiteral("press-eject"), QStringLiteral("result"), QStringLiteral("delete")};
+            QStringLiteral("charge-state"), QStringLiteral("battery"),
+            QStringLiteral("eject-medium"), QStringLiteral("press-eject"),
+            QStringLiteral("result"), QStringLiteral("delete")};
     if (!controls.contains(command)) {
         m_out.error(QStringLiteral("unknown command '%1'; the commands are: %2 ('help' explains "
                                    "them)")

@@ -23,6 +23,7 @@
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -95,6 +96,55 @@ QJsonObject valueEvent(const char *name, const QString &udi, Value value)
     QJsonObject object = notice(name, udi);
     object.insert(QStringLiteral("value"), value);
     return object;
+}
+
+const char *const batteryValueNames[] = {
+        "present",     "capacity",           "power-supply", "time-to-empty", "time-to-full",
+        "energy",      "energy-full",        "energy-full-design", "energy-rate", "voltage",
+        "temperature", "remaining-time",     "rechargeable"};
+
+int batteryValueIndex(const QString &name)
+{
+    for (int i = 0; i < int(std::size(batteryValueNames)); ++i) {
+        if (name == QLatin1String(batteryValueNames[i]))
+            return i;
+    }
+    return -1;
+}
+
+// One battery control by its index in batteryValueNames.
+bool setBatteryValue(const QString &udi, int which, double value)
+{
+    switch (which) {
+    case 0:
+        return FakeMachine::setBatteryPresent(udi, value != 0);
+    case 1:
+        return FakeMachine::setBatteryCapacity(udi, clamped<int>(value));
+    case 2:
+        return FakeMachine::setBatteryPowerSupply(udi, value != 0);
+    case 3:
+        return FakeMachine::setBatteryTimeToEmpty(udi, clamped<qlonglong>(value));
+    case 4:
+        return FakeMachine::setBatteryTimeToFull(udi, clamped<qlonglong>(value));
+    case 5:
+        return FakeMachine::setBatteryEnergy(udi, value);
+    case 6:
+        return FakeMachine::setBatteryEnergyFull(udi, value);
+    case 7:
+        return FakeMachine::setBatteryEnergyFullDesign(udi, value);
+    case 8:
+        return FakeMachine::setBatteryEnergyRate(udi, value);
+    case 9:
+        return FakeMachine::setBatteryVoltage(udi, value);
+    case 10:
+        return FakeMachine::setBatteryTemperature(udi, value);
+    case 11:
+        return FakeMachine::setBatteryRemainingTime(udi, clamped<qlonglong>(value));
+    case 12:
+        return FakeMachine::setBatteryRechargeable(udi, value != 0);
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -529,32 +579,13 @@ QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
     if (name == QLatin1String("setBatteryValue")) {
         const QString key = text("name");
         const double value = number("value");
-        static const struct {
-            const char *name;
-            bool (*set)(const QString &, double);
-        } setters[] = {
-            {"present", [](const QString &u, double v) { return FakeMachine::setBatteryPresent(u, v != 0); }},
-            {"capacity", [](const QString &u, double v) { return FakeMachine::setBatteryCapacity(u, clamped<int>(v)); }},
-            {"power-supply", [](const QString &u, double v) { return FakeMachine::setBatteryPowerSupply(u, v != 0); }},
-            {"time-to-empty", [](const QString &u, double v) { return FakeMachine::setBatteryTimeToEmpty(u, clamped<qlonglong>(v)); }},
-            {"time-to-full", [](const QString &u, double v) { return FakeMachine::setBatteryTimeToFull(u, clamped<qlonglong>(v)); }},
-            {"energy", [](const QString &u, double v) { return FakeMachine::setBatteryEnergy(u, v); }},
-            {"energy-full", [](const QString &u, double v) { return FakeMachine::setBatteryEnergyFull(u, v); }},
-            {"energy-full-design", [](const QString &u, double v) { return FakeMachine::setBatteryEnergyFullDesign(u, v); }},
-            {"energy-rate", [](const QString &u, double v) { return FakeMachine::setBatteryEnergyRate(u, v); }},
-            {"voltage", [](const QString &u, double v) { return FakeMachine::setBatteryVoltage(u, v); }},
-            {"temperature", [](const QString &u, double v) { return FakeMachine::setBatteryTemperature(u, v); }},
-            {"remaining-time", [](const QString &u, double v) { return FakeMachine::setBatteryRemainingTime(u, clamped<qlonglong>(v)); }},
-            {"rechargeable", [](const QString &u, double v) { return FakeMachine::setBatteryRechargeable(u, v != 0); }},
-        };
-        for (const auto &setter : setters) {
-            if (key == QLatin1String(setter.name))
-                return done(setter.set(udi, value));
-        }
+        if (const int which = batteryValueIndex(key); which >= 0)
+            return done(setBatteryValue(udi, which, value));
         return {{QStringLiteral("ok"), false},
                 {QStringLiteral("error"), QStringLiteral("no battery value '%1'").arg(key)}};
     }
-    if (name == QLatin1String("setOperationResult") || name == QLatin1String("clearOperationResult")) {
+    if (name == QLatin1String("setOperationResult")
+        || name == QLatin1String("clearOperationResult")) {
         static const char *const operations[] = {"setup", "teardown", "eject"};
         int operation = -1;
         for (int i = 0; i < 3; ++i) {

@@ -278,7 +278,8 @@ bool FakeManager::addDevice(const QString &udi, const QMap<QString, QVariant> &p
     if (udi.isEmpty())
         return refuse(QStringLiteral("the device has no udi"));
     if (d->pluggedDevices.contains(udi) || d->unpluggedDevices.contains(udi))
-        return refuse(QStringLiteral("%1 is a device of the machine already (plugged or unplugged); give the new device another udi")
+        return refuse(QStringLiteral("%1 is a device of the machine already (plugged or "
+                                     "unplugged); give the new device another udi")
                               .arg(udi));
     if (properties.isEmpty())
         return refuse(QStringLiteral("%1 has no property; a device needs at least one")
@@ -330,7 +331,8 @@ QStringList FakeManager::addDevices(const QByteArray &fragment, QString *error)
             reason = QStringLiteral("a <device> element has no udi attribute; write <device "
                                     "udi=\"/org/nembra/corvane/fakehw/NAME\">");
         else if (d->pluggedDevices.contains(udi) || d->unpluggedDevices.contains(udi))
-            reason = QStringLiteral("%1 is a device of the machine already (plugged or unplugged); give the new device another udi")
+            reason = QStringLiteral("%1 is a device of the machine already (plugged or unplugged); "
+                                     "give the new device another udi")
                              .arg(udi);
     }
     if (!reason.isEmpty()) {
