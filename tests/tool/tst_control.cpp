@@ -14,6 +14,8 @@
 #include <QtNetwork/QLocalSocket>
 #include <QtTest/QTest>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 namespace {
@@ -406,8 +408,7 @@ void tst_Control::monitorOfItsOwnMachineWithAQuery()
                             "plug battery\n");
     QCOMPARE(run.exitCode, 0);
     QTest::qWait(200);
-    QProcess::execute(QStringLiteral("kill"),
-                      {QStringLiteral("-INT"), QString::number(monitor.processId())});
+    QVERIFY(::kill(pid_t(monitor.processId()), SIGINT) == 0);
     QVERIFY(monitor.waitForFinished(10000));
     QCOMPARE(monitor.exitStatus(), QProcess::NormalExit);
     QCOMPARE(monitor.exitCode(), 0);
