@@ -137,6 +137,7 @@ private Q_SLOTS:
     void misbehavingClients();
     void monitorPrintsEveryEventOnce();
     void monitorOfItsOwnMachineWithAQuery();
+    void secondApplicationLeavesTheSocketAlone();
     void unsafePathsRefused_data();
     void unsafePathsRefused();
 
@@ -422,6 +423,20 @@ void tst_Control::monitorOfItsOwnMachineWithAQuery()
     QCOMPARE(events, QStringList({"[propertyChanged] " + battery + " voltage=PropertyModified",
                                   "[voltageChanged] " + battery + " 12.25",
                                   "[deviceRemoved] " + battery, "[deviceAdded] " + battery}));
+}
+
+void tst_Control::secondApplicationLeavesTheSocketAlone()
+{
+    Application first(socketPath());
+    QVERIFY(first.ready());
+    Application second(socketPath());
+    QVERIFY(second.ready());
+    QVERIFY2(second.errors().contains("another process serves it"), "no warning");
+
+    const Run run = runTool({"attach", socketPath()}, "unplug battery\n");
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(first.heard(), QStringList({"removed battery"}));
+    QCOMPARE(second.heard(), QStringList());
 }
 
 void tst_Control::unsafePathsRefused_data()
