@@ -132,6 +132,7 @@ private Q_SLOTS:
     void mountWaitsForSetupDone();
     void operationsStaySynchronousByDefault();
     void pendingRequestRefusesASecond();
+    void misspeltResultsFail();
     void ejectTakesTheDiscOut();
 
     void batteryModelSeesEverySignal_data();
@@ -248,6 +249,24 @@ void tst_TestDouble::pendingRequestRefusesASecond()
     QVERIFY(FakeMachine::setBroken(volume, true));
     QVERIFY(setupDone.wait(2000));
     QCOMPARE(setupDone.at(0).at(0).value<ErrorType>(), OperationFailed);
+    QVERIFY(!access->isAccessible());
+}
+
+void tst_TestDouble::misspeltResultsFail()
+{
+    // A name that is not an error name still makes the operation answer, with a failure, and a
+    // delay that is not a number is none.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Parsing fake"));
+    useMachine(QStringLiteral("misspelt-results.xml"));
+    auto *access = Device(fakeUdi("volume")).as<StorageAccess>();
+    auto *drive = Device(fakeUdi("dvd")).as<OpticalDrive>();
+    QSignalSpy setupDone(access, &StorageAccess::setupDone);
+    QSignalSpy ejectDone(drive, &OpticalDrive::ejectDone);
+    QVERIFY(access->setup());
+    QVERIFY(drive->eject());
+    QTRY_COMPARE(setupDone.count() + ejectDone.count(), 2);
+    QCOMPARE(setupDone.at(0).at(0).value<ErrorType>(), OperationFailed);
+    QCOMPARE(ejectDone.at(0).at(0).value<ErrorType>(), OperationFailed);
     QVERIFY(!access->isAccessible());
 }
 

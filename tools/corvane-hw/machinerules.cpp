@@ -11,6 +11,13 @@ QStringList split(const char *names)
 
 } // namespace
 
+// The error names of the result keys.
+QStringList errorNames()
+{
+    return split("NoError PermissionDenied DeviceBusy OperationFailed OperationCanceled "
+                 "InvalidOption DriverMissing");
+}
+
 const QList<KeyRule> &keyRules()
 {
     // A table's fallback value keeps its own name where it has one ("other", "platform"):
@@ -80,6 +87,14 @@ const QList<KeyRule> &keyRules()
             {"StorageAccess", "isMounted", Kind::Boolean, {}, {}, {}},
             {"StorageAccess", "isIgnored", Kind::Boolean, {}, {}, {}},
             {"StorageAccess", "isEncrypted", Kind::Boolean, {}, {}, {}},
+            {"StorageAccess", "setupResult", Kind::Name, "result", errorNames(),
+             "OperationFailed"},
+            {"StorageAccess", "teardownResult", Kind::Name, "result", errorNames(),
+             "OperationFailed"},
+            {"OpticalDrive", "ejectResult", Kind::Name, "result", errorNames(),
+             "OperationFailed"},
+            {"StorageAccess", "resultDelay", Kind::Int, {}, {}, {}},
+            {"OpticalDrive", "resultDelay", Kind::Int, {}, {}, {}},
 
             {"Processor", "number", Kind::Int, {}, {}, {}},
             {"Processor", "maxSpeed", Kind::Int, {}, {}, {}},

@@ -319,7 +319,7 @@ FakeDevice::OperationResult FakeDevice::operationResult(Operation operation) con
         return result;
     result.asynchronous = true;
     // A text that names no error still makes the operation fail, as the checker reports.
-    if (!errorFromName(d->properties.value(resultKey).toString().trimmed(), &result.error))
+    if (!errorFromName(d->properties.value(resultKey).toString(), &result.error))
         result.error = Corvane::OperationFailed;
     const QString dataKey = prefix + QLatin1String("ErrorData");
     if (d->properties.contains(dataKey))
