@@ -246,8 +246,11 @@ void LinuxManager::enumerate()
         m_devices.insert(state->udi, state);
     for (const StatePointer &state : std::as_const(found))
         resolveParent(state.data());
-    for (const StatePointer &state : std::as_const(found))
+    for (const StatePointer &state : std::as_const(found)) {
         applyMounts(state.data(), false);
+        if (!state->containerUdi.isEmpty())
+            updateContainer(state->containerUdi, false);
+    }
     updateShares(false);
 }
 
