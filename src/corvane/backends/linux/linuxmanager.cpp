@@ -59,7 +59,7 @@ QByteArray readSmallFile(const QString &path, qint64 limit)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    return file.read(limit);
+    return readAtMost(&file, limit);
 }
 
 QString fromUdev(const char *text)
