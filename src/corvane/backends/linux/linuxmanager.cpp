@@ -9,7 +9,6 @@
 #include <corvane/genericinterface.h>
 #include <corvane/interfaces/networkshare.h>
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSocketNotifier>
