@@ -536,6 +536,11 @@ void LinuxManager::handleEvent(udev_device *device)
         removeTree(udi);
         return;
     }
+    // A renamed device is gone under its old path and new under the new one.
+    if (action == "move") {
+        if (const char *old = udev_device_get_property_value(device, "DEVPATH_OLD"))
+            removeTree(udiRoot() + QString::fromUtf8(old));
+    }
     const StatePointer existing = m_devices.value(udi);
     const StatePointer fresh = readDevice(device);
     if (!fresh) {
