@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     if (unshare(CLONE_NEWNS) != 0)
         namespaceProblem = QByteArray("no mount namespace of its own (") + std::strerror(errno)
                 + "): run as root to test real mounts";
-    else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    else if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
         namespaceProblem = QByteArray("cannot make the mounts private: ") + std::strerror(errno);
     QCoreApplication app(argc, argv);
     tst_MountWatch test;
