@@ -193,16 +193,16 @@ QStringList LinuxManager::allUdis()
 
 QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
 {
+    if (parentUdi.isEmpty() && type == Type::Unknown)
+        return allUdis();
     QStringList result;
     for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
         const LinuxDeviceState &state = *it.value();
         if (!parentUdi.isEmpty() && state.parentUdi != parentUdi)
             continue;
-        if (type == Type::Unknown ? !parentUdi.isEmpty() : state.offers(type))
+        if (type == Type::Unknown || state.offers(type))
             result.append(it.key());
     }
-    if (parentUdi.isEmpty() && type == Type::Unknown)
-        return allUdis();
     return result;
 }
 
