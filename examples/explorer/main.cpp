@@ -19,27 +19,35 @@
 
 namespace {
 
-// Saves the window's first complete frame to path and quits with the outcome.
-void saveFirstFrame(QQuickWindow *window, const QString &path)
+// Saves the window once its first frames are drawn and quits with the outcome.
+void saveScreenshot(QQuickWindow *window, const QString &path)
 {
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, path, frames = 0]() mutable {
-        // Later frames hold the rows that expanding the tree added.
-        if (++frames < 3) {
-            window->update();
-            return;
-        }
-        const QImage image = window->grabWindow();
-        if (image.isNull() || !image.save(path)) {
-            std::fprintf(stderr, "corvane-explorer: could not save the screenshot to %s; "
-                                 "check that its folder exists and is writable.\n",
-                         qPrintable(path));
-            QCoreApplication::exit(1);
-            return;
-        }
-        std::printf("corvane-explorer: saved %s (%dx%d)\n", qPrintable(path), image.width(),
-                    image.height());
-        QCoreApplication::exit(0);
-    });
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "corvane-explorer: could not save the screenshot to %s; "
+                             "check that its folder exists and is writable.\n",
+                     qPrintable(path));
+        QCoreApplication::exit(1);
+        return;
+    }
+    std::printf("corvane-explorer: saved %s (%dx%d)\n", qPrintable(path), image.width(),
+                image.height());
+    QCoreApplication::exit(0);
+}
+
+void saveAfterFirstFrames(QQuickWindow *window, const QString &path)
+{
+    QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                     [window, path, frames = 0]() mutable {
+                         // Later frames hold the rows that expanding the tree added.
+                         if (++frames < 3) {
+                             window->update();
+                         } else if (frames == 3) {
+                             QMetaObject::invokeMethod(
+                                     window, [window, path] { saveScreenshot(window, path); },
+                                     Qt::QueuedConnection);
+                         }
+                     });
     window->update();
 }
 
@@ -95,6 +103,6 @@ int main(int argc, char *argv[])
     }
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (parser.isSet(screenshot) && window)
-        saveFirstFrame(window, parser.value(screenshot));
+        saveAfterFirstFrames(window, parser.value(screenshot));
     return app.exec();
 }
