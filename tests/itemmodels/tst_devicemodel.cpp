@@ -134,6 +134,7 @@ void tst_DeviceModel::roleValues()
     QCOMPARE(home.data(DeviceModel::LabelRole).toString(), QStringLiteral("home"));
     QCOMPARE(home.data(DeviceModel::FileSystemTypeRole).toString(), QStringLiteral("ext4"));
     QCOMPARE(home.data(DeviceModel::CanEjectRole).toBool(), false);
+    QCOMPARE(home.data(DeviceModel::DeviceRole).value<Device>(), Device(fakeUdi("home")));
 
     QCOMPARE(disk.data(DeviceModel::VendorRole).toString(), QStringLiteral("Acme"));
     QCOMPARE(disk.data(DeviceModel::SizeRole).toULongLong(), 1000ull);

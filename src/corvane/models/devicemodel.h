@@ -60,6 +60,7 @@ public:
         ChargePercentRole,          ///< "chargePercent": int, Battery
         ChargeStateRole,            ///< "chargeState": int, a Battery::ChargeState value
         CanEjectRole,               ///< "canEject": bool, an OpticalDrive or a disc in one
+        DeviceRole,                 ///< "device": the Corvane::Device handle, for C++ views
     };
     Q_ENUM(Roles)
 

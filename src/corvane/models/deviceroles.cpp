@@ -43,6 +43,7 @@ const RoleName roleTable[] = {
     {DeviceModel::ChargePercentRole, "chargePercent"},
     {DeviceModel::ChargeStateRole, "chargeState"},
     {DeviceModel::CanEjectRole, "canEject"},
+    {DeviceModel::DeviceRole, "device"},
 };
 
 // The optical drive that ejects device: the device itself, or the drive its disc sits in.
@@ -103,6 +104,8 @@ QVariant roleValue(const Device &device, int role)
         return battery ? QVariant(int(battery->chargeState())) : QVariant();
     case DeviceModel::CanEjectRole:
         return canEject(device);
+    case DeviceModel::DeviceRole:
+        return QVariant::fromValue(device);
     default:
         break;
     }
