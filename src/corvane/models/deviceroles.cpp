@@ -54,11 +54,29 @@ bool canEject(const Device &device)
                 && device.parent().isDeviceInterface(Type::OpticalDrive));
 }
 
-QVariant roleValue(const Device &device, int role)
+// The facades the typed roles read, looked up once per snapshot.
+struct Facades
 {
-    const auto *access = device.as<StorageAccess>();
-    const auto *volume = device.as<StorageVolume>();
-    const auto *battery = device.as<Battery>();
+    explicit Facades(const Device &device)
+        : access(device.as<StorageAccess>())
+        , volume(device.as<StorageVolume>())
+        , drive(device.as<StorageDrive>())
+        , battery(device.as<Battery>())
+    {
+    }
+
+    const StorageAccess *access;
+    const StorageVolume *volume;
+    const StorageDrive *drive;
+    const Battery *battery;
+};
+
+QVariant roleValue(const Device &device, const Facades &facades, int role)
+{
+    const auto *access = facades.access;
+    const auto *volume = facades.volume;
+    const auto *drive = facades.drive;
+    const auto *battery = facades.battery;
     switch (role) {
     case Qt::DisplayRole:
         return device.displayName();
@@ -87,17 +105,13 @@ QVariant roleValue(const Device &device, int role)
     case DeviceModel::SizeRole:
         if (volume)
             return volume->size();
-        if (const auto *drive = device.as<StorageDrive>())
-            return drive->size();
-        return QVariant();
+        return drive ? QVariant(drive->size()) : QVariant();
     case DeviceModel::LabelRole:
         return volume ? QVariant(volume->label()) : QVariant();
     case DeviceModel::FileSystemTypeRole:
         return volume ? QVariant(volume->fsType()) : QVariant();
     case DeviceModel::RemovableRole:
-        if (const auto *drive = device.as<StorageDrive>())
-            return drive->isRemovable();
-        return QVariant();
+        return drive ? QVariant(drive->isRemovable()) : QVariant();
     case DeviceModel::ChargePercentRole:
         return battery ? QVariant(battery->chargePercent()) : QVariant();
     case DeviceModel::ChargeStateRole:
@@ -135,10 +149,11 @@ QHash<int, QByteArray> names()
 
 QList<QVariant> snapshot(const Device &device)
 {
+    const Facades facades(device);
     QList<QVariant> values;
     values.reserve(roles().size());
     for (int role : roles())
-        values.append(roleValue(device, role));
+        values.append(roleValue(device, facades, role));
     return values;
 }
 
