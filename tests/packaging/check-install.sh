@@ -107,7 +107,9 @@ step "building examples/consumer with find_package($name)"
 grep -q "^${name}_DIR:PATH=$prefix/" "$work/consumer/CMakeCache.txt" ||
     fail "examples/consumer found a $name package outside $prefix" \
          "$(grep "^${name}_DIR" "$work/consumer/CMakeCache.txt")"
-ldd "$work/consumer/corvane-consumer" | grep -q "lib$name.so.0 => $libdir/" ||
+# ldd's output is read whole: with pipefail, grep -q leaving early would fail the pipe.
+loads=$(ldd "$work/consumer/corvane-consumer")
+grep -q "lib$name.so.0 => $libdir/" <<<"$loads" ||
     fail "corvane-consumer does not load lib$name from $libdir" "$(ldd "$work/consumer/corvane-consumer")"
 
 step "running corvane-consumer on tests/data/machine.xml"
@@ -147,7 +149,8 @@ if grep -q '^CORVANE_HAVE_QML:INTERNAL=ON$' "$build/CMakeCache.txt"; then
     plugin=$(dirname "$qmldir")/libcorvaneqml.so
     [ -f "$plugin" ] && [ -f "$(dirname "$qmldir")/corvaneqml.qmltypes" ] ||
         fail "the QML module in $(dirname "$qmldir") lacks its plugin or its type description"
-    ldd "$plugin" | grep -q "lib$name.so.0 => $libdir/" ||
+    loads=$(ldd "$plugin")
+    grep -q "lib$name.so.0 => $libdir/" <<<"$loads" ||
         fail "the QML plugin does not load lib$name from $libdir" "$(ldd "$plugin")" \
              "Its INSTALL_RPATH must lead from the module folder to the library folder."
 
