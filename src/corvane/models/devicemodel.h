@@ -28,8 +28,9 @@ class DeviceModelPrivate;
     matching inserts or removes its row. It lives in the thread that creates it; device handles
     are per thread.
 
-    Each row offers the roles of Roles. The typed roles (from FilePathRole on) answer an invalid
-    QVariant (undefined in QML) for a device without the interface they read.
+    Each row offers the roles of Roles. The typed roles (FilePathRole to ChargeStateRole) answer
+    an invalid QVariant (undefined in QML) for a device without the interface they read; every
+    role answers an invalid QVariant for an index out of range.
 */
 class CORVANE_EXPORT DeviceModel : public QAbstractListModel
 {
