@@ -171,6 +171,12 @@ void tst_DeviceModel::plugAndUnplug()
     QCOMPARE(removed.at(0).at(2).toInt(), batteryRow);
     QCOMPARE(model.indexOf(battery), -1);
     QCOMPARE(inserted.count(), 0);
+    // The rows after the removed one moved up, and the model finds them there.
+    for (int row = 0; row < model.count(); ++row)
+        QCOMPARE(model.indexOf(model.udiAt(row)), row);
+    QVERIFY(FakeMachine::setProperty(fakeUdi("stick"), QStringLiteral("label"), QStringLiteral("s")));
+    QCOMPARE(model.index(model.indexOf(fakeUdi("stick"))).data(DeviceModel::LabelRole).toString(),
+             QStringLiteral("s"));
 
     // A device that does not match comes and goes without a signal.
     QVERIFY(FakeMachine::unplug(fakeUdi("disk")));

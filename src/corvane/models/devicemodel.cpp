@@ -22,11 +22,7 @@ bool DeviceModelPrivate::matches(const Device &device) const
 
 int DeviceModelPrivate::rowOf(const QString &udi) const
 {
-    for (int row = 0; row < rows.size(); ++row) {
-        if (rows.at(row).device.udi() == udi)
-            return row;
-    }
-    return -1;
+    return rowByUdi.value(udi, -1);
 }
 
 void DeviceModelPrivate::reload()
@@ -34,6 +30,7 @@ void DeviceModelPrivate::reload()
     const int before = rows.size();
     q->beginResetModel();
     rows.clear();
+    rowByUdi.clear();
     const bool everything = query.trimmed().isEmpty();
     predicate = everything ? Predicate() : Predicate::fromString(query);
     queryValid = everything || predicate.isValid();
@@ -41,8 +38,10 @@ void DeviceModelPrivate::reload()
         const QList<Device> devices = everything ? Device::allDevices()
                                                  : Device::listFromQuery(predicate, parentUdi);
         for (const Device &device : devices) {
-            if (matches(device))
+            if (matches(device) && !rowByUdi.contains(device.udi())) {
+                rowByUdi.insert(device.udi(), rows.size());
                 rows.append({device, DeviceRoles::snapshot(device)});
+            }
         }
     }
     q->endResetModel();
@@ -54,6 +53,7 @@ void DeviceModelPrivate::insertRow(const Device &device)
 {
     const int row = rows.size();
     q->beginInsertRows(QModelIndex(), row, row);
+    rowByUdi.insert(device.udi(), row);
     rows.append({device, DeviceRoles::snapshot(device)});
     q->endInsertRows();
     Q_EMIT q->countChanged();
@@ -62,7 +62,10 @@ void DeviceModelPrivate::insertRow(const Device &device)
 void DeviceModelPrivate::removeRow(int row)
 {
     q->beginRemoveRows(QModelIndex(), row, row);
+    rowByUdi.remove(rows.at(row).device.udi());
     rows.removeAt(row);
+    for (int later = row; later < rows.size(); ++later)
+        rowByUdi[rows.at(later).device.udi()] = later;
     q->endRemoveRows();
     Q_EMIT q->countChanged();
 }

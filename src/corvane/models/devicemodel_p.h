@@ -11,6 +11,7 @@
 #include <corvane/device.h>
 #include <corvane/predicate/predicate.h>
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QVariant>
 
@@ -49,6 +50,8 @@ public:
     Predicate predicate;
     bool queryValid = true;
     QList<Row> rows;
+    // The row of each listed UDI, so that a change finds its row without a scan.
+    QHash<QString, int> rowByUdi;
 };
 
 } // namespace Corvane
