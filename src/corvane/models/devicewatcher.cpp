@@ -1,9 +1,10 @@
 #include "devicewatcher_p.h"
 
+#include "devicerelay_p.h"
+
 #include <corvane/devicenotifier.h>
 
 #include <QtCore/QMetaEnum>
-#include <QtCore/QMetaMethod>
 
 namespace Corvane {
 
@@ -15,7 +16,10 @@ DeviceWatcher::DeviceWatcher(QObject *parent)
         watch(Device(udi));
         Q_EMIT deviceAdded(udi);
     });
-    connect(notifier, &DeviceNotifier::deviceRemoved, this, &DeviceWatcher::deviceRemoved);
+    connect(notifier, &DeviceNotifier::deviceRemoved, this, [this](const QString &udi) {
+        forget(udi);
+        Q_EMIT deviceRemoved(udi);
+    });
     const QList<Device> devices = Device::allDevices();
     for (const Device &device : devices)
         watch(device);
@@ -25,40 +29,26 @@ DeviceWatcher::~DeviceWatcher() = default;
 
 void DeviceWatcher::watch(const Device &device)
 {
-    static const QMetaMethod relay = [] {
-        const QMetaObject &meta = DeviceWatcher::staticMetaObject;
-        return meta.method(meta.indexOfSlot("onFacadeSignal()"));
-    }();
+    DeviceRelay *&relay = m_relays[device.udi()];
+    if (!relay) {
+        relay = new DeviceRelay(device.udi(), this);
+        connect(relay, &DeviceRelay::changed, this, &DeviceWatcher::deviceChanged);
+    }
     const QMetaEnum types = QMetaEnum::fromType<DeviceInterface::Type>();
     // The handle owns the facades; a copy that is not const may hand them out.
     Device handle = device;
     for (int i = 0; i < types.keyCount(); ++i) {
         const auto type = DeviceInterface::Type(types.value(i));
-        if (type == DeviceInterface::Unknown || type == DeviceInterface::Last
-            || !handle.isDeviceInterface(type))
-            continue;
-        DeviceInterface *facade = handle.asDeviceInterface(type);
-        if (!facade || m_udis.contains(facade))
-            continue;
-        m_udis.insert(facade, handle.udi());
-        connect(facade, &QObject::destroyed, this,
-                [this](QObject *object) { m_udis.remove(object); });
-        // Every signal a facade declares (QObject's own are left out) says that something of
-        // the device may have changed.
-        const QMetaObject *meta = facade->metaObject();
-        for (int m = QObject::staticMetaObject.methodCount(); m < meta->methodCount(); ++m) {
-            const QMetaMethod signal = meta->method(m);
-            if (signal.methodType() == QMetaMethod::Signal)
-                connect(facade, signal, this, relay);
-        }
+        if (type != DeviceInterface::Unknown && type != DeviceInterface::Last
+            && handle.isDeviceInterface(type))
+            relay->follow(handle.asDeviceInterface(type));
     }
 }
 
-void DeviceWatcher::onFacadeSignal()
+// The device's facades are gone with it; so is its relay.
+void DeviceWatcher::forget(const QString &udi)
 {
-    const QString udi = m_udis.value(sender());
-    if (!udi.isEmpty())
-        Q_EMIT deviceChanged(udi);
+    delete m_relays.take(udi);
 }
 
 } // namespace Corvane

@@ -15,6 +15,8 @@
 
 namespace Corvane {
 
+class DeviceRelay;
+
 // Hears every device of the calling thread: those that appear and disappear (from the
 // notifier), and any signal of any facade of each device, which is how backends announce that
 // a value may have changed. The models compare snapshots to learn what did.
@@ -30,14 +32,11 @@ Q_SIGNALS:
     void deviceRemoved(const QString &udi);
     void deviceChanged(const QString &udi);
 
-private Q_SLOTS:
-    void onFacadeSignal();
-
 private:
     void watch(const Device &device);
+    void forget(const QString &udi);
 
-    // The UDI behind each facade connected so far; a facade leaves when it is destroyed.
-    QHash<const QObject *, QString> m_udis;
+    QHash<QString, DeviceRelay *> m_relays;
 };
 
 } // namespace Corvane
