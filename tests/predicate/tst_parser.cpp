@@ -6,6 +6,7 @@
 #include "../common/testregistry.h"
 
 #include <corvane/predicate/predicate.h>
+#include <corvane/predicate/predicateparseerror.h>
 
 #include <QtTest/QTest>
 
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void roundTrip();
     void nesting_data();
     void nesting();
+    void errorDetail_data();
+    void errorDetail();
 };
 
 void tst_Parser::parse_data()
@@ -174,7 +177,7 @@ void tst_Parser::parse_data()
         << "IS Battery%s%n" << "False"
         << QStringList{unrecognized("%", "IS Battery%s%n"), syntaxError};
     QTest::newRow("beyond Latin-1") << QStringLiteral("IS Battery\u20ac") << "is Battery"
-                                    << QStringList{unrecognized("?", "IS Battery?")};
+                                    << QStringList{unrecognized("\u20ac", "IS Battery\u20ac")};
 }
 
 void tst_Parser::parse()
@@ -274,6 +277,88 @@ void tst_Parser::nesting()
     } else {
         QCOMPARE(catcher.warnings(), QStringList{memoryExhausted});
         QVERIFY(isDefault(predicate));
+    }
+}
+
+void tst_Parser::errorDetail_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<QString>("unexpected");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<qsizetype>>("skipped");
+
+    const int none = PredicateParseError::NoError;
+    const int syntax = PredicateParseError::SyntaxError;
+    const QStringList end{"the end of the text"};
+    const QStringList values{"a string", "an integer", "a real number", "true or false", "{"};
+
+    QTest::newRow("no error") << "[IS Battery OR IS Camera]" << none << qsizetype(-1) << ""
+                              << QStringList() << QList<qsizetype>();
+    QTest::newRow("unknown interface is no parse error")
+        << "IS battery" << none << qsizetype(-1) << "" << QStringList() << QList<qsizetype>();
+    QTest::newRow("AND outside brackets") << "IS Battery AND IS Camera" << syntax << qsizetype(11)
+                                          << "AND" << end << QList<qsizetype>();
+    QTest::newRow("text ends too soon") << "[IS Battery AND IS Camera" << syntax << qsizetype(25)
+                                        << "" << QStringList{"]"} << QList<qsizetype>();
+    QTest::newRow("unquoted word") << "Battery.x == foo" << syntax << qsizetype(13) << "foo"
+                                   << values << QList<qsizetype>();
+    QTest::newRow("integer beyond 64 bits")
+        << "Battery.x == 9223372036854775808" << syntax << qsizetype(13)
+        << "9223372036854775808" << values << QList<qsizetype>();
+    QTest::newRow("empty text") << "" << syntax << qsizetype(0) << ""
+                                << QStringList{"IS", "a name", "["} << QList<qsizetype>();
+    QTest::newRow("skipped characters") << "(IS Battery)" << none << qsizetype(-1) << ""
+                                        << QStringList() << QList<qsizetype>{0, 11};
+    QTest::newRow("skipped, then a syntax error")
+        << "IS Storage_Volume" << syntax << qsizetype(11) << "Volume" << end
+        << QList<qsizetype>{10};
+    // Offsets count QChar units: two for a character beyond the basic plane.
+    QTest::newRow("offsets after non-ASCII text")
+        << QStringLiteral("Block.device == '\U0001F4F7caf\u00e9' \u20ac IS")
+        << syntax << qsizetype(27) << "IS" << end << QList<qsizetype>{25};
+    QTest::newRow("stack exhausted") << repeated("[", 100000) << int(PredicateParseError::StackExhausted)
+                                     << qsizetype(9998) << "[" << QStringList() << QList<qsizetype>();
+}
+
+void tst_Parser::errorDetail()
+{
+    QFETCH(QString, text);
+    QFETCH(int, error);
+    QFETCH(qsizetype, offset);
+    QFETCH(QString, unexpected);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<qsizetype>, skipped);
+
+    QStringList plainWarnings;
+    {
+        MessageCatcher catcher;
+        Predicate::fromString(text);
+        plainWarnings = catcher.warnings();
+    }
+    MessageCatcher catcher;
+    PredicateParseError detail;
+    const Predicate predicate = Predicate::fromString(text, &detail);
+    // Asking for the detail changes neither the outcome nor the warnings.
+    QCOMPARE(catcher.warnings(), plainWarnings);
+    QCOMPARE(dumpPredicate(predicate), dumpPredicate(Predicate::fromString(text)));
+
+    QCOMPARE(int(detail.error()), error);
+    QCOMPARE(detail.offset(), offset);
+    QCOMPARE(detail.unexpectedToken(), unexpected);
+    QCOMPARE(detail.expectedTokens(), expected);
+    QCOMPARE(detail.skippedOffsets(), skipped);
+    QCOMPARE(detail.skippedCount(), skipped.size());
+    if (error == PredicateParseError::NoError) {
+        QVERIFY(detail.message().isEmpty());
+        QVERIFY(detail.errorString().isEmpty());
+    } else {
+        // The message is the one of the warning.
+        QVERIFY(plainWarnings.contains(QStringLiteral("ERROR from corvane predicate parser: ")
+                                       + detail.message()));
+        QVERIFY(detail.errorString().startsWith(detail.message() + QStringLiteral(" at offset ")
+                                                + QString::number(offset)));
     }
 }
 

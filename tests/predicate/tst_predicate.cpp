@@ -44,6 +44,8 @@ private Q_SLOTS:
     void matchesFacadeProperties_data();
     void matchesFacadeProperties();
     void operandsEvaluatedOnlyWhenNeeded();
+    void nonAsciiValues_data();
+    void nonAsciiValues();
 };
 
 void tst_Predicate::init()
@@ -390,6 +392,51 @@ void tst_Predicate::operandsEvaluatedOnlyWhenNeeded()
 
     QVERIFY((Predicate(DeviceInterface::Battery) & unnamed).matches(battery));
     QVERIFY(cachedFacade("d_battery", DeviceInterface::GenericInterface));
+}
+
+void tst_Predicate::nonAsciiValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("matching");
+
+    QTest::newRow("label") << QStringLiteral("StorageVolume.label == 'M\u00fcsik'")
+                           << QStringList{"volume_music"};
+    QTest::newRow("device path") << QStringLiteral("Block.device == '/dev/caf\u00e9'")
+                                 << QStringList{"volume_music"};
+    QTest::newRow("beyond the basic plane")
+        << QStringLiteral("StorageVolume.label == 'Fotos \U0001F4F7'")
+        << QStringList{"volume_photos"};
+    QTest::newRow("in a conjunction")
+        << QStringLiteral("[Block.device == '/dev/caf\u00e9' AND StorageVolume.label == 'M\u00fcsik']")
+        << QStringList{"volume_music"};
+}
+
+void tst_Predicate::nonAsciiValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, matching);
+
+    useMachine(QStringLiteral("non-ascii-values.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    Predicate predicate;
+    {
+        MessageCatcher catcher;
+        predicate = Predicate::fromString(text);
+        QVERIFY(catcher.warnings().isEmpty());
+    }
+    QVERIFY(predicate.isValid());
+
+    QStringList result;
+    for (const Device &device : Device::allDevices()) {
+        if (predicate.matches(device))
+            result.append(device.udi().section(QLatin1Char('/'), -1));
+    }
+    QCOMPARE(result, matching);
+
+    // The round trip keeps the value as it is, so the predicate read back matches the same.
+    const Predicate again = Predicate::fromString(predicate.toString());
+    QCOMPARE(dumpPredicate(again), dumpPredicate(predicate));
+    QCOMPARE(again.toString(), predicate.toString());
 }
 
 CORVANE_TEST(tst_Predicate)

@@ -1,5 +1,6 @@
 #include "predicate.h"
 #include "predicate_p.h"
+#include "predicateparseerror_p.h"
 
 #include <corvane/device.h>
 
@@ -7,12 +8,13 @@
 #include <QtCore/QMetaProperty>
 #include <QtCore/QSequentialIterable>
 #include <QtCore/QStringList>
-#include <QtCore/QThreadStorage>
 
 #include <cstring>
 #include <utility>
 
 namespace Corvane {
+
+Q_LOGGING_CATEGORY(lcCorvanePredicate, "corvane.predicate")
 
 namespace {
 
@@ -150,46 +152,16 @@ void appendValue(QString &text, const QVariant &value)
 
 } // namespace
 
-Predicate::Private::~Private()
+Predicate PredicatePrivate::inner(Predicate::Type type, QList<Predicate> operands)
 {
-    delete firstOperand;
-    delete secondOperand;
-}
-
-void Predicate::Private::assign(const Private &other)
-{
-    Predicate *first = other.firstOperand ? new Predicate(*other.firstOperand) : nullptr;
-    Predicate *second = other.secondOperand ? new Predicate(*other.secondOperand) : nullptr;
-    delete std::exchange(firstOperand, first);
-    delete std::exchange(secondOperand, second);
-    valid = other.valid;
-    type = other.type;
-    interfaceType = other.interfaceType;
-    propertyName = other.propertyName;
-    matchingValue = other.matchingValue;
-    comparisonOperator = other.comparisonOperator;
-}
-
-void Predicate::Private::makeInner(Predicate::Type nodeType, Predicate *first, Predicate *second)
-{
-    delete std::exchange(firstOperand, first);
-    delete std::exchange(secondOperand, second);
-    valid = true;
-    type = nodeType;
-    interfaceType = DeviceInterface::Unknown;
-    propertyName.clear();
-    matchingValue.clear();
-    comparisonOperator = Predicate::Equals;
-}
-
-Predicate *Predicate::Private::adopt(Predicate::Type type, Predicate *first, Predicate *second)
-{
-    auto *node = new Predicate;
-    node->d->makeInner(type, first, second);
+    Predicate node;
+    node.d->valid = true;
+    node.d->type = type;
+    node.d->operands = std::move(operands);
     return node;
 }
 
-void Predicate::Private::appendText(QString &text) const
+void PredicatePrivate::appendText(QString &text) const
 {
     if (!valid) {
         text += QLatin1String("False");
@@ -199,9 +171,9 @@ void Predicate::Private::appendText(QString &text) const
     case Predicate::Conjunction:
     case Predicate::Disjunction:
         text += QLatin1Char('[');
-        firstOperand->d->appendText(text);
+        operands.at(0).d->appendText(text);
         text += type == Predicate::Conjunction ? QLatin1String(" AND ") : QLatin1String(" OR ");
-        secondOperand->d->appendText(text);
+        operands.at(1).d->appendText(text);
         text += QLatin1Char(']');
         break;
     case Predicate::InterfaceCheck:
@@ -216,15 +188,15 @@ void Predicate::Private::appendText(QString &text) const
     }
 }
 
-void Predicate::Private::collectTypes(QSet<DeviceInterface::Type> &types) const
+void PredicatePrivate::collectTypes(QSet<DeviceInterface::Type> &types) const
 {
     if (!valid)
         return;
     switch (type) {
     case Predicate::Conjunction:
     case Predicate::Disjunction:
-        firstOperand->d->collectTypes(types);
-        secondOperand->d->collectTypes(types);
+        for (const Predicate &operand : operands)
+            operand.d->collectTypes(types);
         break;
     case Predicate::PropertyCheck:
     case Predicate::InterfaceCheck:
@@ -233,7 +205,7 @@ void Predicate::Private::collectTypes(QSet<DeviceInterface::Type> &types) const
     }
 }
 
-bool Predicate::Private::propertyMatches(const Device &device) const
+bool PredicatePrivate::propertyMatches(const Device &device) const
 {
     const DeviceInterface *iface = device.asDeviceInterface(interfaceType);
     if (!iface)
@@ -256,19 +228,16 @@ bool Predicate::Private::propertyMatches(const Device &device) const
 }
 
 Predicate::Predicate()
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
 }
 
-Predicate::Predicate(const Predicate &other)
-    : d(new Private)
-{
-    d->assign(*other.d);
-}
+Predicate::Predicate(const Predicate &other) = default;
+Predicate::Predicate(Predicate &&other) noexcept = default;
 
 Predicate::Predicate(const DeviceInterface::Type &ifaceType, const QString &property,
                      const QVariant &value, ComparisonOperator compOperator)
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
     d->valid = true;
     d->type = PropertyCheck;
@@ -280,7 +249,7 @@ Predicate::Predicate(const DeviceInterface::Type &ifaceType, const QString &prop
 
 Predicate::Predicate(const QString &ifaceName, const QString &property, const QVariant &value,
                      ComparisonOperator compOperator)
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
     const DeviceInterface::Type ifaceType = DeviceInterface::stringToType(ifaceName);
     if (int(ifaceType) < 0)
@@ -294,7 +263,7 @@ Predicate::Predicate(const QString &ifaceName, const QString &property, const QV
 }
 
 Predicate::Predicate(const DeviceInterface::Type &ifaceType)
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
     d->valid = true;
     d->type = InterfaceCheck;
@@ -302,7 +271,7 @@ Predicate::Predicate(const DeviceInterface::Type &ifaceType)
 }
 
 Predicate::Predicate(const QString &ifaceName)
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
     const DeviceInterface::Type ifaceType = DeviceInterface::stringToType(ifaceName);
     if (int(ifaceType) < 0)
@@ -312,44 +281,28 @@ Predicate::Predicate(const QString &ifaceName)
     d->interfaceType = ifaceType;
 }
 
-Predicate::~Predicate()
-{
-    delete d;
-}
+Predicate::~Predicate() = default;
 
-Predicate &Predicate::operator=(const Predicate &other)
-{
-    d->assign(*other.d);
-    return *this;
-}
+Predicate &Predicate::operator=(const Predicate &other) = default;
 
 Predicate Predicate::operator&(const Predicate &other) const
 {
-    Predicate result;
-    result.d->makeInner(Conjunction, new Predicate(*this), new Predicate(other));
-    return result;
+    return PredicatePrivate::inner(Conjunction, {*this, other});
 }
 
 Predicate &Predicate::operator&=(const Predicate &other)
 {
-    // The new operands are copied before the old tree is released, so other may be *this.
-    Predicate *first = new Predicate(*this);
-    d->makeInner(Conjunction, first, new Predicate(other));
-    return *this;
+    return *this = *this & other;
 }
 
 Predicate Predicate::operator|(const Predicate &other) const
 {
-    Predicate result;
-    result.d->makeInner(Disjunction, new Predicate(*this), new Predicate(other));
-    return result;
+    return PredicatePrivate::inner(Disjunction, {*this, other});
 }
 
 Predicate &Predicate::operator|=(const Predicate &other)
 {
-    Predicate *first = new Predicate(*this);
-    d->makeInner(Disjunction, first, new Predicate(other));
-    return *this;
+    return *this = *this | other;
 }
 
 bool Predicate::isValid() const
@@ -363,9 +316,9 @@ bool Predicate::matches(const Device &device) const
         return false;
     switch (d->type) {
     case Conjunction:
-        return d->firstOperand->matches(device) && d->secondOperand->matches(device);
+        return d->operands.at(0).matches(device) && d->operands.at(1).matches(device);
     case Disjunction:
-        return d->firstOperand->matches(device) || d->secondOperand->matches(device);
+        return d->operands.at(0).matches(device) || d->operands.at(1).matches(device);
     case InterfaceCheck:
         return device.isDeviceInterface(d->interfaceType);
     case PropertyCheck:
@@ -415,51 +368,46 @@ Predicate::ComparisonOperator Predicate::comparisonOperator() const
 
 Predicate Predicate::firstOperand() const
 {
-    return d->firstOperand ? *d->firstOperand : Predicate();
+    return d->operands.size() > 0 ? d->operands.at(0) : Predicate();
 }
 
 Predicate Predicate::secondOperand() const
 {
-    return d->secondOperand ? *d->secondOperand : Predicate();
+    return d->operands.size() > 1 ? d->operands.at(1) : Predicate();
 }
-
-namespace PredicateParse {
-
-namespace {
-
-QThreadStorage<ParseState *> &perThreadState()
-{
-    static QThreadStorage<ParseState *> storage;
-    return storage;
-}
-
-} // namespace
-
-ParseState *state()
-{
-    QThreadStorage<ParseState *> &storage = perThreadState();
-    return storage.hasLocalData() ? storage.localData() : nullptr;
-}
-
-} // namespace PredicateParse
 
 Predicate Predicate::fromString(const QString &predicate)
 {
-    QThreadStorage<PredicateParse::ParseState *> &storage = PredicateParse::perThreadState();
-    storage.setLocalData(new PredicateParse::ParseState);
-    PredicateParse::ParseState *state = storage.localData();
-    state->text = predicate.toLatin1();
+    return fromString(predicate, nullptr);
+}
 
-    PredicateParse::run();
+Predicate Predicate::fromString(const QString &predicate, PredicateParseError *error)
+{
+    PredicateParse::State state;
+    state.text = predicate.toUtf8();
+    PredicateParse::run(state);
 
-    Predicate result;
-    if (state->result) {
-        // Take the parsed tree over instead of copying it.
-        std::swap(result.d, state->result->d);
-        delete std::exchange(state->result, nullptr);
+    if (error) {
+        // The parse counts bytes of UTF-8; the caller counts QChar units of its text.
+        const auto offsetInText = [&state](qsizetype bytes) {
+            return QString::fromUtf8(state.text.constData(), bytes).size();
+        };
+        PredicateParseError detail;
+        PredicateParseErrorPrivate *details = PredicateParseErrorPrivate::get(detail);
+        details->error = state.error;
+        details->message = QString::fromUtf8(state.message);
+        details->offset = state.errorOffset < 0 ? -1 : offsetInText(state.errorOffset);
+        details->unexpectedToken = QString::fromUtf8(state.unexpectedToken);
+        details->expectedTokens = state.expectedTokens;
+        for (qsizetype bytes : std::as_const(state.skippedOffsets))
+            details->skippedOffsets.append(offsetInText(bytes));
+        details->skippedCount = state.skippedCount;
+        *error = std::move(detail);
     }
-    storage.setLocalData(nullptr);
-    return result;
+    // With default reductions the whole predicate can be completed before the token after it
+    // turns out to be an error.
+    const bool parsed = state.accepted && state.error == PredicateParseError::NoError;
+    return parsed ? std::move(state.result) : Predicate();
 }
 
 } // namespace Corvane

@@ -4,12 +4,15 @@
 #include <corvane/deviceinterface.h>
 
 #include <QtCore/QSet>
+#include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
 namespace Corvane {
 
 class Device;
+class PredicateParseError;
+class PredicatePrivate;
 
 /*!
     \class Corvane::Predicate
@@ -17,7 +20,8 @@ class Device;
     (InterfaceCheck) or compare a property of one of its facades with a value (PropertyCheck),
     and whose inner nodes join two predicates with AND (Conjunction) or OR (Disjunction).
 
-    Predicates are plain values: copies are deep and share nothing. A default predicate, or one
+    Predicates are implicitly shared values: a copy is cheap, and changing one copy never
+    changes another. A default predicate, or one
     built from an unknown interface name, is invalid; an invalid predicate matches no device and
     prints as "False".
 
@@ -61,6 +65,7 @@ public:
     /*! The invalid predicate: it matches nothing. */
     Predicate();
     Predicate(const Predicate &other);
+    Predicate(Predicate &&other) noexcept;
     /*! A check of \a property of the facade of \a ifaceType against \a value. */
     Predicate(const DeviceInterface::Type &ifaceType, const QString &property,
               const QVariant &value, ComparisonOperator compOperator = Equals);
@@ -76,6 +81,12 @@ public:
     ~Predicate();
 
     Predicate &operator=(const Predicate &other);
+    Predicate &operator=(Predicate &&other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    void swap(Predicate &other) noexcept { d.swap(other.d); }
 
     /*! A conjunction of copies of this predicate and \a other. Valid even when an operand is
         not. */
@@ -108,13 +119,23 @@ public:
     /*! The predicate written in \a predicate; an invalid predicate, with a warning, when the
         text does not parse. */
     static Predicate fromString(const QString &predicate);
-
-    class Private;
+    /*! The same, and what went wrong in \a error when it is not null: the parser's message,
+        where in the text it stopped, the token it did not expect and the ones it did, and
+        the characters it skipped. The warnings are written as by the other overload. */
+    static Predicate fromString(const QString &predicate, PredicateParseError *error);
 
 private:
-    Private *d;
+    friend class PredicatePrivate;
+    QSharedDataPointer<PredicatePrivate> d;
 };
 
+inline void swap(Predicate &first, Predicate &second) noexcept
+{
+    first.swap(second);
+}
+
 } // namespace Corvane
+
+Q_DECLARE_TYPEINFO(Corvane::Predicate, Q_RELOCATABLE_TYPE);
 
 #endif
