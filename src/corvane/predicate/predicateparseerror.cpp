@@ -56,8 +56,10 @@ QString PredicateParseError::errorString() const
     text += d->unexpectedToken.isEmpty()
             ? QStringLiteral(": the text ends too soon")
             : QStringLiteral(": unexpected '") + d->unexpectedToken + QLatin1Char('\'');
-    if (!d->expectedTokens.isEmpty())
-        text += QStringLiteral("; expected ") + d->expectedTokens.join(QStringLiteral(" or "));
+    if (d->expectedTokens.size() == 1)
+        text += QStringLiteral("; expected ") + d->expectedTokens.first();
+    else if (!d->expectedTokens.isEmpty())
+        text += QStringLiteral("; expected one of: ") + d->expectedTokens.join(QStringLiteral(", "));
     return text;
 }
 
