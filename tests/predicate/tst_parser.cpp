@@ -308,7 +308,7 @@ void tst_Parser::errorDetail_data()
         << "Battery.x == 9223372036854775808" << syntax << qsizetype(13)
         << "9223372036854775808" << values << QList<qsizetype>();
     QTest::newRow("empty text") << "" << syntax << qsizetype(0) << ""
-                                << QStringList{"IS", "a name", "["} << QList<qsizetype>();
+                                << QStringList{"IS", "NOT", "a name", "["} << QList<qsizetype>();
     QTest::newRow("skipped characters") << "(IS Battery)" << none << qsizetype(-1) << ""
                                         << QStringList() << QList<qsizetype>{0, 11};
     QTest::newRow("skipped, then a syntax error")

@@ -1,6 +1,7 @@
 #include "predicate.h"
 #include "predicate_p.h"
 #include "predicateparseerror_p.h"
+#include "valueorder_p.h"
 
 #include <corvane/device.h>
 
@@ -115,6 +116,108 @@ bool equalsOrContains(const QVariant &actual, const QVariant &expected)
     return false;
 }
 
+using Truth = PredicatePrivate::Truth;
+
+Truth truth(bool value)
+{
+    return value ? Truth::True : Truth::False;
+}
+
+Truth negation(Truth value)
+{
+    switch (value) {
+    case Truth::True:
+        return Truth::False;
+    case Truth::False:
+        return Truth::True;
+    case Truth::Unknown:
+        break;
+    }
+    return Truth::Unknown;
+}
+
+bool isList(const QVariant &value)
+{
+    return QMetaType::canConvert(value.metaType(), QMetaType::fromType<QSequentialIterable>());
+}
+
+// Whether one element of a list-valued property satisfies test: true when one does, false
+// when some element could be tested and none holds, unknown when no element could be tested.
+template<typename Test>
+Truth anyElement(const QVariant &list, Test test)
+{
+    const QSequentialIterable elements = list.value<QSequentialIterable>();
+    Truth result = Truth::Unknown;
+    for (const QVariant &element : elements) {
+        const Truth one = test(element);
+        if (one == Truth::True)
+            return Truth::True;
+        if (one == Truth::False)
+            result = Truth::False;
+    }
+    return elements.size() == 0 ? Truth::False : result;
+}
+
+Truth ordered(Predicate::ComparisonOperator comparison, const QVariant &actual,
+              const QVariant &expected)
+{
+    const std::optional<int> order = ValueOrder::compare(actual, expected);
+    if (!order)
+        return Truth::Unknown;
+    switch (comparison) {
+    case Predicate::Less:
+        return truth(*order < 0);
+    case Predicate::LessOrEqual:
+        return truth(*order <= 0);
+    case Predicate::Greater:
+        return truth(*order > 0);
+    case Predicate::GreaterOrEqual:
+        return truth(*order >= 0);
+    default:
+        break;
+    }
+    return Truth::Unknown;
+}
+
+Truth textMatches(Predicate::ComparisonOperator comparison, const QVariant &actual,
+                  const QString &expected)
+{
+    if (actual.typeId() != QMetaType::QString)
+        return Truth::Unknown;
+    // Every text, the null one included, contains and starts with the empty text.
+    if (expected.isEmpty())
+        return Truth::True;
+    const QString text = actual.toString();
+    return truth(comparison == Predicate::Contains ? text.contains(expected)
+                                                   : text.startsWith(expected));
+}
+
+QLatin1String operatorText(Predicate::ComparisonOperator comparison)
+{
+    switch (comparison) {
+    case Predicate::Equals:
+        break;
+    case Predicate::Mask:
+        // Two blanks, as the text form has always been printed.
+        return QLatin1String("  & ");
+    case Predicate::NotEquals:
+        return QLatin1String(" != ");
+    case Predicate::Less:
+        return QLatin1String(" < ");
+    case Predicate::LessOrEqual:
+        return QLatin1String(" <= ");
+    case Predicate::Greater:
+        return QLatin1String(" > ");
+    case Predicate::GreaterOrEqual:
+        return QLatin1String(" >= ");
+    case Predicate::Contains:
+        return QLatin1String(" ~= ");
+    case Predicate::StartsWith:
+        return QLatin1String(" ^= ");
+    }
+    return QLatin1String(" == ");
+}
+
 QString interfaceName(DeviceInterface::Type type)
 {
     const QString name = DeviceInterface::typeToString(type);
@@ -176,13 +279,16 @@ void PredicatePrivate::appendText(QString &text) const
         operands.at(1).d->appendText(text);
         text += QLatin1Char(']');
         break;
+    case Predicate::Negation:
+        text += QLatin1String("NOT ");
+        operands.at(0).d->appendText(text);
+        break;
     case Predicate::InterfaceCheck:
         text += QLatin1String("IS ") + interfaceName(interfaceType);
         break;
     case Predicate::PropertyCheck:
         text += interfaceName(interfaceType) + QLatin1Char('.') + propertyName
-            + (comparisonOperator == Predicate::Mask ? QLatin1String("  & ")
-                                                     : QLatin1String(" == "));
+            + operatorText(comparisonOperator);
         appendValue(text, matchingValue);
         break;
     }
@@ -195,6 +301,7 @@ void PredicatePrivate::collectTypes(QSet<DeviceInterface::Type> &types) const
     switch (type) {
     case Predicate::Conjunction:
     case Predicate::Disjunction:
+    case Predicate::Negation:
         for (const Predicate &operand : operands)
             operand.d->collectTypes(types);
         break;
@@ -205,26 +312,100 @@ void PredicatePrivate::collectTypes(QSet<DeviceInterface::Type> &types) const
     }
 }
 
-bool PredicatePrivate::propertyMatches(const Device &device) const
+PredicatePrivate::Truth PredicatePrivate::evaluate(const Device &device) const
+{
+    if (!valid)
+        return Truth::Unknown;
+    switch (type) {
+    case Predicate::Conjunction: {
+        // Operands are evaluated only as far as the answer needs them.
+        const Truth first = operands.at(0).d->evaluate(device);
+        if (first == Truth::False)
+            return Truth::False;
+        const Truth second = operands.at(1).d->evaluate(device);
+        if (second == Truth::False)
+            return Truth::False;
+        return first == Truth::True && second == Truth::True ? Truth::True : Truth::Unknown;
+    }
+    case Predicate::Disjunction: {
+        const Truth first = operands.at(0).d->evaluate(device);
+        if (first == Truth::True)
+            return Truth::True;
+        const Truth second = operands.at(1).d->evaluate(device);
+        if (second == Truth::True)
+            return Truth::True;
+        return first == Truth::False && second == Truth::False ? Truth::False : Truth::Unknown;
+    }
+    case Predicate::Negation:
+        return negation(operands.at(0).d->evaluate(device));
+    case Predicate::InterfaceCheck:
+        return truth(device.isDeviceInterface(interfaceType));
+    case Predicate::PropertyCheck:
+        return checkProperty(device);
+    }
+    return Truth::Unknown;
+}
+
+PredicatePrivate::Truth PredicatePrivate::checkProperty(const Device &device) const
 {
     const DeviceInterface *iface = device.asDeviceInterface(interfaceType);
     if (!iface)
-        return false;
+        return Truth::Unknown;
 
     const QMetaObject *metaObject = iface->metaObject();
     const QByteArray name = propertyName.toLatin1();
     const QMetaProperty property = metaObject->property(metaObject->indexOfProperty(name.constData()));
-    const QVariant actual = property.isReadable() ? property.read(iface) : QVariant();
-    const QVariant expected = expectedValue(property, matchingValue);
+    if (!property.isReadable())
+        return Truth::Unknown;
+    const QVariant actual = property.read(iface);
 
-    if (comparisonOperator == Predicate::Mask) {
+    switch (comparisonOperator) {
+    case Predicate::Contains:
+    case Predicate::StartsWith: {
+        // Text against text: an enumeration's key is not resolved here.
+        if (matchingValue.typeId() != QMetaType::QString)
+            return Truth::Unknown;
+        const QString text = matchingValue.toString();
+        const auto test = [&](const QVariant &value) {
+            return textMatches(comparisonOperator, value, text);
+        };
+        return isList(actual) ? anyElement(actual, test) : test(actual);
+    }
+    default:
+        break;
+    }
+
+    const QVariant expected = expectedValue(property, matchingValue);
+    if (!expected.isValid())
+        return Truth::Unknown;
+    switch (comparisonOperator) {
+    case Predicate::Equals:
+        return truth(equalsOrContains(actual, expected));
+    case Predicate::NotEquals:
+        return truth(!equalsOrContains(actual, expected));
+    case Predicate::Mask: {
         bool actualOk = false;
         bool expectedOk = false;
         const int actualBits = variantToInt(actual, &actualOk);
         const int expectedBits = variantToInt(expected, &expectedOk);
-        return actualOk && expectedOk && (actualBits & expectedBits) != 0;
+        if (!actualOk || !expectedOk)
+            return Truth::Unknown;
+        return truth((actualBits & expectedBits) != 0);
     }
-    return equalsOrContains(actual, expected);
+    case Predicate::Less:
+    case Predicate::LessOrEqual:
+    case Predicate::Greater:
+    case Predicate::GreaterOrEqual: {
+        const auto test = [&](const QVariant &value) {
+            return ordered(comparisonOperator, value, expected);
+        };
+        return isList(actual) ? anyElement(actual, test) : test(actual);
+    }
+    case Predicate::Contains:
+    case Predicate::StartsWith:
+        break;
+    }
+    return Truth::Unknown;
 }
 
 Predicate::Predicate()
@@ -305,6 +486,11 @@ Predicate &Predicate::operator|=(const Predicate &other)
     return *this = *this | other;
 }
 
+Predicate Predicate::operator!() const
+{
+    return PredicatePrivate::inner(Negation, {*this});
+}
+
 bool Predicate::isValid() const
 {
     return d->valid;
@@ -312,19 +498,7 @@ bool Predicate::isValid() const
 
 bool Predicate::matches(const Device &device) const
 {
-    if (!d->valid)
-        return false;
-    switch (d->type) {
-    case Conjunction:
-        return d->operands.at(0).matches(device) && d->operands.at(1).matches(device);
-    case Disjunction:
-        return d->operands.at(0).matches(device) || d->operands.at(1).matches(device);
-    case InterfaceCheck:
-        return device.isDeviceInterface(d->interfaceType);
-    case PropertyCheck:
-        return d->propertyMatches(device);
-    }
-    return false;
+    return d->evaluate(device) == PredicatePrivate::Truth::True;
 }
 
 QSet<DeviceInterface::Type> Predicate::usedTypes() const

@@ -28,9 +28,16 @@ public:
     // An inner node of type over operands.
     static Predicate inner(Predicate::Type type, QList<Predicate> operands);
 
+    // Whether a device satisfies a predicate. A property check that cannot be made (the
+    // device lacks the interface, the facade the property, or the value cannot be compared)
+    // is unknown, and stays so through a negation, so that a negated check never selects a
+    // device for what it lacks.
+    enum class Truth { False, True, Unknown };
+
     void appendText(QString &text) const;
     void collectTypes(QSet<DeviceInterface::Type> &types) const;
-    bool propertyMatches(const Device &device) const;
+    Truth evaluate(const Device &device) const;
+    Truth checkProperty(const Device &device) const;
 
     bool valid = false;
     Predicate::Type type = Predicate::PropertyCheck;
@@ -38,7 +45,7 @@ public:
     QString propertyName;
     QVariant matchingValue;
     Predicate::ComparisonOperator comparisonOperator = Predicate::Equals;
-    // Two for a conjunction or disjunction, none for a leaf.
+    // Two for a conjunction or disjunction, one for a negation, none for a leaf.
     QList<Predicate> operands;
 };
 

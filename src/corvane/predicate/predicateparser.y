@@ -1,6 +1,8 @@
 %{
 // The grammar of the predicate text. AND and OR appear only inside square brackets, with
-// exactly two operands, so there is no precedence to resolve.
+// exactly two operands, and NOT takes the one predicate after it, so there is no precedence to
+// resolve. NOT is also a name wherever a name is expected, as it was before it became a
+// keyword: after it, a full stop means a name.
 //
 // Ownership: every predicate, value and name on the parser's stack is owned by the parse. Each
 // action takes its inputs over and frees them; the destructors below free whatever the parser
@@ -100,6 +102,12 @@ Predicate *combine(Predicate::Type type, Predicate *left, Predicate *right)
             type, {takePredicate(left), takePredicate(right)}));
 }
 
+Predicate *negate(char *keyword, Predicate *operand)
+{
+    std::free(keyword);
+    return new Predicate(!takePredicate(operand));
+}
+
 } // namespace
 }
 
@@ -114,19 +122,24 @@ Predicate *combine(Predicate::Type type, Predicate *left, Predicate *right)
     long long integer;
     double real;
     bool boolean;
+    int comparison;
     QVariant *value;
     Corvane::Predicate *predicate;
 }
 
 %token END 0 "the end of the text"
-%token EQUALS "==" MASK "&" AND "AND" OR "OR" IS "IS"
-%token <text> NAME "a name" STRING "a string"
+%token EQUALS "==" MASK "&" NOT_EQUALS "!=" LESS "<" LESS_EQUAL "<=" GREATER ">"
+%token GREATER_EQUAL ">=" CONTAINS "~=" STARTS_WITH "^="
+%token AND "AND" OR "OR" IS "IS"
+%token <text> NOT "NOT" NAME "a name" STRING "a string"
 %token <integer> INTEGER "an integer"
 %token <real> REAL "a real number"
 %token <boolean> BOOLEAN "true or false"
 
 %type <predicate> predicate predicate_atom predicate_or predicate_and
 %type <value> value string_list string_list_items
+%type <text> name
+%type <comparison> comparison
 
 %destructor { std::free($$); } <text>
 %destructor { delete $$; } <value>
@@ -144,12 +157,33 @@ predicate
     : predicate_atom                { $$ = $1; }
     | '[' predicate_or ']'          { $$ = $2; }
     | '[' predicate_and ']'         { $$ = $2; }
+    | NOT predicate                 { $$ = negate($1, $2); }
     ;
 
 predicate_atom
-    : NAME '.' NAME EQUALS value    { $$ = propertyCheck($1, $3, $5, Predicate::Equals); }
-    | NAME '.' NAME MASK value      { $$ = propertyCheck($1, $3, $5, Predicate::Mask); }
-    | IS NAME                       { $$ = new Predicate(takeText($2)); }
+    : name '.' name comparison value {
+                                        $$ = propertyCheck(
+                                                $1, $3, $5,
+                                                Predicate::ComparisonOperator($4));
+                                    }
+    | IS name                       { $$ = new Predicate(takeText($2)); }
+    ;
+
+name
+    : NAME                          { $$ = $1; }
+    | NOT                           { $$ = $1; }
+    ;
+
+comparison
+    : EQUALS                        { $$ = Predicate::Equals; }
+    | MASK                          { $$ = Predicate::Mask; }
+    | NOT_EQUALS                    { $$ = Predicate::NotEquals; }
+    | LESS                          { $$ = Predicate::Less; }
+    | LESS_EQUAL                    { $$ = Predicate::LessOrEqual; }
+    | GREATER                       { $$ = Predicate::Greater; }
+    | GREATER_EQUAL                 { $$ = Predicate::GreaterOrEqual; }
+    | CONTAINS                      { $$ = Predicate::Contains; }
+    | STARTS_WITH                   { $$ = Predicate::StartsWith; }
     ;
 
 predicate_or
