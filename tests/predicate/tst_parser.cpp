@@ -48,6 +48,8 @@ class tst_Parser : public QObject
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void operators_data();
+    void operators();
     void roundTrip_data();
     void roundTrip();
     void nesting_data();
@@ -194,6 +196,76 @@ void tst_Parser::parse()
         QVERIFY(isDefault(predicate));
 }
 
+void tst_Parser::operators_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("structure");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QStringList none;
+    const QStringList error{syntaxError};
+
+    // Each comparison, with the value kinds of ==.
+    QTest::newRow("not equal") << "Battery.x != 1" << "Battery.x != int:1" << none;
+    QTest::newRow("less") << "Battery.chargePercent < 15" << "Battery.chargePercent < int:15"
+                          << none;
+    QTest::newRow("less or equal") << "Battery.x <= 2.5" << "Battery.x <= double:2.5" << none;
+    QTest::newRow("greater") << "StorageVolume.size > 100000000000"
+                             << "StorageVolume.size > qlonglong:100000000000" << none;
+    QTest::newRow("greater or equal") << "Battery.x >= 'a'" << "Battery.x >= QString:a" << none;
+    QTest::newRow("contains") << "StorageVolume.label ~= 'Backup'"
+                              << "StorageVolume.label ~= QString:Backup" << none;
+    QTest::newRow("starts with") << "StorageAccess.filePath ^= '/media/'"
+                                 << "StorageAccess.filePath ^= QString:/media/" << none;
+    QTest::newRow("list value") << "Battery.x != {'a'}" << "Battery.x != QStringList:a" << none;
+    QTest::newRow("boolean value") << "Battery.x != TRUE" << "Battery.x != bool:true" << none;
+    QTest::newRow("no blanks") << "Battery.x<=-3" << "Battery.x <= int:-3" << none;
+
+    // Negation takes the one predicate after it.
+    QTest::newRow("NOT") << "NOT IS Battery" << "not(is Battery)" << none;
+    QTest::newRow("not in any case") << "nOt Battery.x == 1" << "not(Battery.x == int:1)" << none;
+    QTest::newRow("NOT of a pair") << "NOT [IS Battery OR IS Camera]"
+                                   << "not(or(is Battery, is Camera))" << none;
+    QTest::newRow("NOT binds to the first operand") << "[NOT IS Battery AND IS Camera]"
+                                                    << "and(not(is Battery), is Camera)" << none;
+    QTest::newRow("NOT of the second operand") << "[IS Battery OR NOT IS Camera]"
+                                               << "or(is Battery, not(is Camera))" << none;
+    QTest::newRow("double negation") << "NOT NOT IS Battery" << "not(not(is Battery))" << none;
+    QTest::newRow("NOT of an unknown interface") << "NOT IS Toaster" << "not(False)" << none;
+
+    // Where a name is expected NOT is a name, as before it was a keyword.
+    QTest::newRow("NOT as a property") << "Battery.not == 1" << "Battery.not == int:1" << none;
+    QTest::newRow("NOT as an interface") << "not.x == 1" << "False" << none;
+    QTest::newRow("IS NOT") << "IS NOT" << "False" << none;
+    QTest::newRow("NOT of a check of interface not") << "NOT not.x == 1" << "not(False)" << none;
+
+    // Errors.
+    QTest::newRow("NOT alone") << "NOT" << "False" << error;
+    QTest::newRow("NOT after a predicate") << "IS Battery NOT" << "False" << error;
+    QTest::newRow("NOT between operands") << "[IS Battery NOT IS Camera]" << "False" << error;
+    QTest::newRow("NOT AND") << "[NOT AND IS Camera]" << "False" << error;
+    QTest::newRow("NOT before an operator") << "Battery.x NOT 1" << "False" << error;
+    QTest::newRow("NOT without brackets is no pair") << "NOT IS Battery AND IS Camera" << "False"
+                                                     << error;
+    QTest::newRow("two operators") << "Battery.x <> 1" << "False" << error;
+    QTest::newRow("operator without a value") << "Battery.x >=" << "False" << error;
+    QTest::newRow("lone exclamation mark")
+        << "Battery.x ! 1" << "False"
+        << QStringList{unrecognized("!", "Battery.x ! 1"), syntaxError};
+    QTest::newRow("lone tilde") << "Battery.x ~ 'a'" << "False"
+                                << QStringList{unrecognized("~", "Battery.x ~ 'a'"), syntaxError};
+    QTest::newRow("lone caret") << "Battery.x ^ 'a'" << "False"
+                                << QStringList{unrecognized("^", "Battery.x ^ 'a'"), syntaxError};
+    QTest::newRow("blank inside an operator")
+        << "Battery.x < = 1" << "Battery.x < int:1"
+        << QStringList{unrecognized("=", "Battery.x < = 1")};
+}
+
+void tst_Parser::operators()
+{
+    parse();
+}
+
 void tst_Parser::roundTrip_data()
 {
     QTest::addColumn<Predicate>("predicate");
@@ -220,6 +292,22 @@ void tst_Parser::roundTrip_data()
         << QString();
     QTest::newRow("nested") << ((battery & charge) | (usage & (sets | list))) << QString();
     QTest::newRow("unknown interface type") << Predicate(DeviceInterface::Unknown) << QString();
+    QTest::newRow("every comparison")
+        << ((Predicate(DeviceInterface::Battery, "chargePercent", 15, Predicate::Less)
+             & Predicate(DeviceInterface::Battery, "chargePercent", 5, Predicate::GreaterOrEqual))
+            | ((Predicate(DeviceInterface::Block, "size", QVariant(qlonglong(1LL << 40)),
+                          Predicate::Greater)
+                & Predicate(DeviceInterface::Block, "minor", -1, Predicate::LessOrEqual))
+               | ((Predicate(DeviceInterface::StorageVolume, "label", QStringLiteral("Back up"),
+                             Predicate::Contains)
+                   & Predicate(DeviceInterface::StorageAccess, "filePath",
+                               QStringLiteral("/media/"), Predicate::StartsWith))
+                  | Predicate(DeviceInterface::Camera, "x", QStringList{"a"},
+                              Predicate::NotEquals))))
+        << QString();
+    QTest::newRow("negations") << ((!battery) | !(charge & !!sets)) << QString();
+    QTest::newRow("property named not")
+        << !Predicate(DeviceInterface::Battery, "not", true, Predicate::NotEquals) << QString();
 
     // Not kept by the text form.
     QTest::newRow("double comes back as a string")

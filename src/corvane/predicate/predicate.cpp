@@ -136,9 +136,13 @@ Truth negation(Truth value)
     return Truth::Unknown;
 }
 
+// Whether value is a list to look into; a text converts to a sequence of characters, but is
+// one value here.
 bool isList(const QVariant &value)
 {
-    return QMetaType::canConvert(value.metaType(), QMetaType::fromType<QSequentialIterable>());
+    const int type = value.typeId();
+    return type != QMetaType::QString && type != QMetaType::QByteArray
+        && QMetaType::canConvert(value.metaType(), QMetaType::fromType<QSequentialIterable>());
 }
 
 // Whether one element of a list-valued property satisfies test: true when one does, false
