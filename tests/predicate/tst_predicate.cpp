@@ -160,6 +160,22 @@ void tst_Predicate::toString_data()
     QTest::newRow("invalid operand") << (Predicate() & battery) << "[False AND IS Battery]";
     QTest::newRow("nesting") << ((battery & charge) | camera)
                              << "[[IS Battery AND Battery.chargePercent == 50] OR IS Camera]";
+    QTest::newRow("comparisons")
+        << (Predicate(DeviceInterface::Battery, "x", 1, Predicate::NotEquals)
+            | (Predicate(DeviceInterface::Battery, "x", 2, Predicate::Less)
+               | (Predicate(DeviceInterface::Battery, "x", 3, Predicate::LessOrEqual)
+                  | (Predicate(DeviceInterface::Battery, "x", 4, Predicate::Greater)
+                     | Predicate(DeviceInterface::Battery, "x", 5, Predicate::GreaterOrEqual)))))
+        << "[Battery.x != 1 OR [Battery.x < 2 OR [Battery.x <= 3 OR [Battery.x > 4 OR "
+           "Battery.x >= 5]]]]";
+    QTest::newRow("text operators")
+        << (Predicate(DeviceInterface::StorageVolume, "label", QStringLiteral("Backup"),
+                      Predicate::Contains)
+            & Predicate(DeviceInterface::StorageAccess, "filePath", QStringLiteral("/media/"),
+                        Predicate::StartsWith))
+        << "[StorageVolume.label ~= 'Backup' AND StorageAccess.filePath ^= '/media/']";
+    QTest::newRow("negation") << !(battery & !camera) << "NOT [IS Battery AND NOT IS Camera]";
+    QTest::newRow("negation of an invalid operand") << !Predicate() << "NOT False";
 }
 
 void tst_Predicate::toString()
@@ -270,6 +286,10 @@ void tst_Predicate::matches_data()
         << QStringList();
     QTest::newRow("unknown property")
         << Predicate(DeviceInterface::GenericInterface, "noSuchProperty", QString())
+        << QStringList();
+    // An unknown property reads as no value, which must not equal an empty value.
+    QTest::newRow("unknown property and no value")
+        << Predicate(DeviceInterface::GenericInterface, "noSuchProperty", QVariant())
         << QStringList();
     QTest::newRow("property name is case-sensitive")
         << Predicate(DeviceInterface::GenericInterface, "objectname", QString()) << QStringList();
