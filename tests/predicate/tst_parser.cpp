@@ -40,6 +40,19 @@ QString repeated(const char *piece, int count)
     return QString::fromLatin1(piece).repeated(count);
 }
 
+QString moreSkipped(qsizetype count)
+{
+    return QStringLiteral("ERROR from corvane predicate parser: %1 more unrecognized tokens "
+                          "skipped, not listed one by one")
+        .arg(count);
+}
+
+// The big inputs shrink when CORVANE_TEST_SMALL is set, for runs under valgrind.
+int bigTextSize()
+{
+    return qEnvironmentVariableIsSet("CORVANE_TEST_SMALL") ? 1 << 20 : 10 << 20;
+}
+
 } // namespace
 
 class tst_Parser : public QObject
@@ -56,6 +69,8 @@ private Q_SLOTS:
     void nesting();
     void errorDetail_data();
     void errorDetail();
+    void manyUnknownCharacters_data();
+    void manyUnknownCharacters();
 };
 
 void tst_Parser::parse_data()
@@ -448,6 +463,63 @@ void tst_Parser::errorDetail()
         QVERIFY(detail.errorString().startsWith(detail.message() + QStringLiteral(" at offset ")
                                                 + QString::number(offset)));
     }
+}
+
+void tst_Parser::manyUnknownCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("structure");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<qsizetype>("skipped");
+
+    // Ten characters are told of one by one, as always; the rest in one message.
+    const QString twelve = QStringLiteral("IS Battery") + QString(12, QLatin1Char('_'));
+    QStringList warnings;
+    for (int i = 0; i < 10; ++i)
+        warnings.append(unrecognized("_", twelve));
+    QTest::newRow("twelve in a short text")
+        << twelve << "is Battery" << (QStringList(warnings) << moreSkipped(2)) << qsizetype(12);
+
+    // A long text is quoted around the character, with its cut ends marked.
+    const QString longString = QStringLiteral("Battery.x == '") + QString(5000, QLatin1Char('a'))
+        + QStringLiteral("' _");
+    QTest::newRow("one in a long text")
+        << longString << "Battery.x == QString:" + QString(5000, QLatin1Char('a'))
+        << QStringList{unrecognized("_", "..." + QString(38, QLatin1Char('a')) + "' _")}
+        << qsizetype(1);
+
+    // Once the text has been read to the end the parse fails, after the count is told.
+    // The i-th character is quoted with the i before it and the 40 after it.
+    QStringList kilobytes;
+    for (int i = 0; i < 10; ++i)
+        kilobytes.append(unrecognized("_", QString(i + 41, QLatin1Char('_')) + "..."));
+    QTest::newRow("64 KB of them")
+        << QString(65536, QLatin1Char('_')) << "False"
+        << (QStringList(kilobytes) << moreSkipped(65526) << syntaxError) << qsizetype(65536);
+
+    const int size = bigTextSize();
+    QStringList big;
+    for (int i = 0; i < 10; ++i)
+        big.append(unrecognized("(", "IS Battery" + QString(i + 41, QLatin1Char('(')) + "..."));
+    QTest::newRow("megabytes of them after a predicate")
+        << QStringLiteral("IS Battery") + QString(size, QLatin1Char('(')) << "is Battery"
+        << (QStringList(big) << moreSkipped(size - 10)) << qsizetype(size);
+}
+
+void tst_Parser::manyUnknownCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, structure);
+    QFETCH(QStringList, warnings);
+    QFETCH(qsizetype, skipped);
+
+    MessageCatcher catcher;
+    PredicateParseError error;
+    const Predicate predicate = Predicate::fromString(text, &error);
+    QCOMPARE(dumpPredicate(predicate), structure);
+    QCOMPARE(catcher.warnings(), warnings);
+    QCOMPARE(error.skippedCount(), skipped);
+    QCOMPARE(error.skippedOffsets().size(), std::min<qsizetype>(skipped, 10));
 }
 
 CORVANE_TEST(tst_Parser)

@@ -55,11 +55,12 @@ namespace PredicateParse {
 // parameter. Offsets count bytes of text.
 struct State
 {
-    // At most this many unrecognized characters are reported one by one; the rest are counted.
+    // At most this many unrecognized characters are told of one by one; the rest are counted.
     static constexpr int reportedSkips = 10;
 
-    // The text being parsed, as UTF-8.
+    // The text being parsed, as UTF-8, and the length the scanner reads: up to the first NUL.
     QByteArray text;
+    qsizetype scannedLength = 0;
     // The predicate completed as a whole, once the parse accepts the text.
     Predicate result;
     bool accepted = false;
@@ -76,10 +77,15 @@ struct State
     QByteArray unexpectedToken;
     QStringList expectedTokens;
 
-    // The characters the scanner skipped: the first offsets and the count of all of them.
+    // The characters the scanner skipped: the first offsets and the count of all of them. Each
+    // of the first is told in a warning of its own; the rest in one warning, of how many.
     QList<qsizetype> skippedOffsets;
     qsizetype skippedCount = 0;
+    qsizetype unlistedSkipsReported = 0;
 };
+
+// Warns of the skipped characters not told of one by one, if any are left untold.
+void reportUnlistedSkips(State &state);
 
 // Scans and parses state.text with a scanner of its own, leaving the outcome in state.
 void run(State &state);

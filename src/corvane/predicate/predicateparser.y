@@ -51,6 +51,8 @@ using Corvane::PredicateParse::State;
 // parser's warning.
 void fail(State &state, PredicateParseError::Error error, const char *message)
 {
+    // The skipped characters are told of first, as they come first in the text.
+    Corvane::PredicateParse::reportUnlistedSkips(state);
     state.error = error;
     state.message = message;
     state.errorOffset = state.tokenBegin;
