@@ -271,8 +271,8 @@ int Commands::show(const QString &udi)
 
 int Commands::query(const QString &text, const QString &parentUdi)
 {
-    // The tool tells what went wrong itself, from the parse's error detail.
-    QLoggingCategory::setFilterRules(QStringLiteral("corvane.predicate.warning=false"));
+    // The parser's own warnings are dropped by the tool's message handler; what went wrong is
+    // told here, from the parse's error detail.
     Corvane::PredicateParseError error;
     const Corvane::Predicate predicate = Corvane::Predicate::fromString(text, &error);
 

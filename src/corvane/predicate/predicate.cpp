@@ -15,8 +15,6 @@
 
 namespace Corvane {
 
-Q_LOGGING_CATEGORY(lcCorvanePredicate, "corvane.predicate")
-
 namespace {
 
 // A QVariant of the enumeration or flag type enumType holding value. The bytes are written

@@ -13,14 +13,9 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QSharedData>
 
 namespace Corvane {
-
-// The parser's warnings; an application may turn them off with the rule
-// "corvane.predicate.warning=false".
-Q_DECLARE_LOGGING_CATEGORY(lcCorvanePredicate)
 
 class PredicatePrivate : public QSharedData
 {

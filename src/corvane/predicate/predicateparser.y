@@ -10,7 +10,6 @@
 // is accepted.
 #include "predicate_p.h"
 
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtCore/QtGlobal>
@@ -57,7 +56,7 @@ void fail(State &state, PredicateParseError::Error error, const char *message)
     state.message = message;
     state.errorOffset = state.tokenBegin;
     state.unexpectedToken = state.text.mid(state.tokenBegin, state.tokenEnd - state.tokenBegin);
-    qCWarning(Corvane::lcCorvanePredicate, "ERROR from corvane predicate parser: %s", message);
+    qWarning("ERROR from corvane predicate parser: %s", message);
 }
 
 void corvanepredicateerror(yyscan_t, State &state, const char *message)
