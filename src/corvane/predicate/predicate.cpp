@@ -564,19 +564,30 @@ Predicate Predicate::fromString(const QString &predicate, PredicateParseError *e
     PredicateParse::run(state);
 
     if (error) {
-        // The parse counts bytes of UTF-8; the caller counts QChar units of its text.
-        const auto offsetInText = [&state](qsizetype bytes) {
-            return QString::fromUtf8(state.text.constData(), bytes).size();
+        // The parse counts bytes of UTF-8; the caller counts QChar units of its text. The
+        // offsets come in text order, so each count goes on from the one before.
+        qsizetype countedBytes = 0;
+        qsizetype countedUnits = 0;
+        const auto offsetInText = [&](qsizetype bytes) {
+            if (bytes < countedBytes)
+                countedBytes = countedUnits = 0;
+            for (; countedBytes < bytes; ++countedBytes) {
+                const auto byte = static_cast<unsigned char>(state.text.at(countedBytes));
+                // A lead byte starts a character: two units beyond the basic plane.
+                if ((byte & 0xc0) != 0x80)
+                    countedUnits += byte >= 0xf0 ? 2 : 1;
+            }
+            return countedUnits;
         };
         PredicateParseError detail;
         PredicateParseErrorPrivate *details = PredicateParseErrorPrivate::get(detail);
+        for (qsizetype bytes : std::as_const(state.skippedOffsets))
+            details->skippedOffsets.append(offsetInText(bytes));
         details->error = state.error;
         details->message = QString::fromUtf8(state.message);
         details->offset = state.errorOffset < 0 ? -1 : offsetInText(state.errorOffset);
         details->unexpectedToken = QString::fromUtf8(state.unexpectedToken);
         details->expectedTokens = state.expectedTokens;
-        for (qsizetype bytes : std::as_const(state.skippedOffsets))
-            details->skippedOffsets.append(offsetInText(bytes));
         details->skippedCount = state.skippedCount;
         *error = std::move(detail);
     }
