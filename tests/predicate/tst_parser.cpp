@@ -10,6 +10,10 @@
 
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace Corvane;
 
 namespace {
@@ -71,6 +75,7 @@ private Q_SLOTS:
     void errorDetail();
     void manyUnknownCharacters_data();
     void manyUnknownCharacters();
+    void parsesInThreads();
 };
 
 void tst_Parser::parse_data()
@@ -520,6 +525,44 @@ void tst_Parser::manyUnknownCharacters()
     QCOMPARE(catcher.warnings(), warnings);
     QCOMPARE(error.skippedCount(), skipped);
     QCOMPARE(error.skippedOffsets().size(), std::min<qsizetype>(skipped, 10));
+}
+
+void tst_Parser::parsesInThreads()
+{
+    // Each parse keeps its state to itself: threads parsing different texts at once, some of
+    // which fail midway, each get their own result and error detail.
+    const QStringList texts{
+        QStringLiteral("[IS Battery OR NOT Battery.chargePercent < 15]"),
+        QStringLiteral("[StorageVolume.label ~= 'M\u00fcsik' AND IS Block]"),
+        QStringLiteral("[IS Battery AND"),
+        QStringLiteral("(IS Camera)"),
+    };
+    MessageCatcher catcher;
+    std::vector<QString> printed;
+    std::vector<qsizetype> offsets;
+    for (const QString &text : texts) {
+        PredicateParseError error;
+        printed.push_back(Predicate::fromString(text, &error).toString());
+        offsets.push_back(error.offset() + error.skippedCount());
+    }
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const int which = (t + i) % int(texts.size());
+                PredicateParseError error;
+                const Predicate predicate = Predicate::fromString(texts.at(which), &error);
+                if (predicate.toString() != printed.at(which)
+                    || error.offset() + error.skippedCount() != offsets.at(which))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(mismatches.load(), 0);
 }
 
 CORVANE_TEST(tst_Parser)

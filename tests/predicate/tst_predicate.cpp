@@ -39,6 +39,7 @@ private Q_SLOTS:
     void toString();
     void combination();
     void copiesAreDeep();
+    void moveAndSwap();
     void assignment();
     void matches_data();
     void matches();
@@ -230,6 +231,28 @@ void tst_Predicate::copiesAreDeep()
     Predicate operand = copy.firstOperand();
     operand = Predicate();
     QCOMPARE(copy.firstOperand().toString(), QStringLiteral("[IS Battery AND IS Camera]"));
+}
+
+void tst_Predicate::moveAndSwap()
+{
+    Predicate first = Predicate(DeviceInterface::Battery) & Predicate(DeviceInterface::Camera);
+    Predicate second(DeviceInterface::Block, "size", 5, Predicate::Greater);
+
+    swap(first, second);
+    QCOMPARE(first.toString(), QStringLiteral("Block.size > 5"));
+    QCOMPARE(second.toString(), QStringLiteral("[IS Battery AND IS Camera]"));
+
+    Predicate moved(std::move(second));
+    QCOMPARE(moved.toString(), QStringLiteral("[IS Battery AND IS Camera]"));
+    second = std::move(first);
+    QCOMPARE(second.toString(), QStringLiteral("Block.size > 5"));
+    // A moved-from predicate can be assigned again.
+    first = moved;
+    QCOMPARE(first.toString(), moved.toString());
+
+    QList<Predicate> list{first, second};
+    list.insert(0, Predicate(DeviceInterface::Camera));
+    QCOMPARE(list.at(2).toString(), QStringLiteral("Block.size > 5"));
 }
 
 void tst_Predicate::assignment()
