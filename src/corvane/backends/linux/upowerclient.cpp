@@ -6,6 +6,7 @@
 #include <QtDBus/QDBusObjectPath>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusServiceWatcher>
+#include <QtDBus/QDBusVariant>
 
 namespace Corvane {
 namespace Backends {
@@ -26,14 +27,19 @@ bool readMap(const QVariant &value, QVariantMap *out)
 {
     if (value.userType() == QMetaType::QVariantMap) {
         *out = value.toMap();
-        return true;
+    } else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        if (argument.currentSignature() != QLatin1String("a{sv}"))
+            return false;
+        argument >> *out;
+    } else {
+        return false;
     }
-    if (value.userType() != qMetaTypeId<QDBusArgument>())
-        return false;
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    if (argument.currentSignature() != QLatin1String("a{sv}"))
-        return false;
-    argument >> *out;
+    // A value sent as a variant inside the variant is read as the value itself.
+    for (auto it = out->begin(); it != out->end(); ++it) {
+        while (it->userType() == qMetaTypeId<QDBusVariant>())
+            *it = it->value<QDBusVariant>().variant();
+    }
     return true;
 }
 
