@@ -407,7 +407,7 @@ void tst_Tool::shellJsonAndBadLines()
     }
     const QString stick = udi("volume_label_USBSTICK");
     QCOMPARE(seen, QStringList({"propertyChanged " + stick, "accessibilityChanged " + stick,
-                                "unmount ok", "error unknown command 'eject';",
+                                "unmount ok", "error unknown command 'format';",
                                 "error no device '" + udi("nothing") + "'",
                                 "error mount needs an", "unmount refused",
                                 "break ok", "set refused", "break ok", "propertyChanged " + stick,
