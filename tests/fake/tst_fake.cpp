@@ -461,11 +461,14 @@ void tst_Fake::registryFollowsEnvironment()
         registry.createBackends();
         QVERIFY(registry.backends().isEmpty());
     }
+    // Unset names this machine's own backends, never a fake machine.
     qunsetenv("CORVANE_FAKEHW");
     {
         ManagerBasePrivate registry;
         registry.createBackends();
-        QVERIFY(registry.backends().isEmpty());
+        const QList<QObject *> backends = registry.backends();
+        for (QObject *backend : backends)
+            QVERIFY(!qobject_cast<FakeManager *>(backend));
     }
     const QString path = testData(QStringLiteral("machine.xml"));
     qputenv("CORVANE_FAKEHW", path.toLocal8Bit());
