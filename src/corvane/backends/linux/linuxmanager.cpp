@@ -5,6 +5,8 @@
 #include "linuxpresentation.h"
 #include "linuxsizes.h"
 #include "linuxstoragevolume.h"
+#include "udisksclient.h"
+#include "upowerbatteries.h"
 
 #include <corvane/genericinterface.h>
 #include <corvane/interfaces/networkshare.h>
@@ -163,7 +165,10 @@ LinuxManager::LinuxManager(QObject *parent)
                     &LinuxManager::readMonitor);
         }
     }
+    m_disks = new UDisksClient(QDBusConnection::systemBus(), this);
     enumerate();
+    // The power service answers later; its batteries then replace the sysfs readings.
+    m_powerBatteries = new UPowerBatteries(this);
 }
 
 LinuxManager::~LinuxManager()
@@ -623,7 +628,10 @@ QMap<QString, int> LinuxManager::differences(const QMap<QString, QString> &befor
 void LinuxManager::addDevice(const StatePointer &state, bool announce)
 {
     resolveParent(state.data());
+    state->disks = m_disks;
     m_devices.insert(state->udi, state);
+    if (m_powerBatteries && state->offers(Type::Battery) && state->powerService.isEmpty())
+        m_powerBatteries->adopt(state);
     applyMounts(state.data(), false);
     if (announce)
         Q_EMIT deviceAdded(state->udi);
