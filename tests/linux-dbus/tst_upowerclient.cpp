@@ -32,7 +32,7 @@ private Q_SLOTS:
     }
     void cleanup() { bus.stopMock(UPower); }
 
-    void inactiveWithoutTheService()
+    void inactiveUntilTheServiceComes()
     {
         bus.stopMock(UPower);
         UPowerClient client;
@@ -42,6 +42,10 @@ private Q_SLOTS:
         QCOMPARE(active.count(), 0);
         QVERIFY(!client.isActive());
         QVERIFY(client.devices().isEmpty());
+
+        QVERIFY(bus.startMock(UPower, QStringLiteral("upower")).isEmpty());
+        QTRY_COMPARE(active.count(), 1);
+        QVERIFY(client.isActive());
     }
 
     void enumeratesAndFollowsDevices()

@@ -247,8 +247,10 @@ void LinuxManager::enumerate()
     udev_enumerate_unref(enumeration);
 
     // Parents are found once every device is known, whatever order the scan gave.
-    for (const StatePointer &state : std::as_const(found))
+    for (const StatePointer &state : std::as_const(found)) {
+        state->disks = m_disks;
         m_devices.insert(state->udi, state);
+    }
     for (const StatePointer &state : std::as_const(found))
         resolveParent(state.data());
     for (const StatePointer &state : std::as_const(found))

@@ -107,8 +107,9 @@ Corvane::Battery::Technology UPowerClient::technology(uint technology)
 
 void UPowerClient::start()
 {
-    if (m_enumerating || m_active)
+    if (m_started)
         return;
+    m_started = true;
     m_enumerating = true;
     QDBusMessage message = QDBusMessage::createMethodCall(Service, RootPath, ManagerInterface,
                                                           QStringLiteral("EnumerateDevices"));
@@ -128,8 +129,13 @@ void UPowerClient::start()
 
 void UPowerClient::enumerated(const QDBusMessage &reply)
 {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("ao"))
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("ao")) {
+        // No service (or not one that answers as expected): tried again when a service
+        // takes the name.
+        m_started = false;
+        m_reading.clear();
         return;
+    }
     const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
     QList<QDBusObjectPath> paths;
     argument >> paths;
@@ -183,6 +189,7 @@ void UPowerClient::deviceRead(const QString &path, const QDBusMessage &reply)
 void UPowerClient::setInactive()
 {
     ++m_generation;
+    m_started = false;
     m_enumerating = false;
     m_reading.clear();
     const bool wasActive = m_active;
@@ -195,7 +202,8 @@ void UPowerClient::setInactive()
 
 void UPowerClient::onDeviceAdded(const QDBusMessage &message)
 {
-    if (message.signature() != QLatin1String("o") || (!m_active && !m_enumerating))
+    // A device added while the first reading is under way joins that reading.
+    if (message.signature() != QLatin1String("o") || !m_started)
         return;
     readDevice(message.arguments().value(0).value<QDBusObjectPath>().path());
 }

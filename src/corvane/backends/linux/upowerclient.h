@@ -65,6 +65,7 @@ private Q_SLOTS:
 private:
     QDBusConnection m_bus;
     bool m_active = false;
+    bool m_started = false;      // start() called, and the service not gone since
     bool m_enumerating = false;
     QStringList m_order;
     QHash<QString, QVariantMap> m_devices;
