@@ -1,12 +1,11 @@
-// The Linux backend with the disk and power services, through the public API: runs under
-// umockdev-run with data/services.umockdev (a USB stick with a file system and an encrypted
-// partition, a DVD writer holding a disc, a battery), the mocked services on a private bus,
-// and a mount table file that the mocked disk service writes as it mounts.
+// The Linux backend with the disk and power services, through the public API: the described
+// laptop of tests/data/linux under umockdev's preload (its USB stick, encrypted partition, DVD
+// writer holding a disc, battery), the mocked services on a private bus, and the laptop's mount
+// table file, which the mocked disk service rewrites as it mounts and unmounts.
 
 #include "../common/testregistry.h"
+#include "../linux/laptoptestbed.h"
 #include "mockbus.h"
-
-#include "devicemanager_p.h"
 
 #include <corvane/device.h>
 #include <corvane/devicenotifier.h>
@@ -14,11 +13,11 @@
 #include <corvane/interfaces/opticaldrive.h>
 #include <corvane/interfaces/storageaccess.h>
 
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusObjectPath>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <memory>
 
 using Corvane::Battery;
 using Corvane::Device;
@@ -29,25 +28,19 @@ using namespace MockNames;
 namespace {
 
 const QString Root = QStringLiteral("/org/nembra/corvane/udev");
-const QString StickUdi = Root
-        + QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host6/target6:0:0/"
-                         "6:0:0:0/block/sdb/sdb1");
-const QString LockedUdi = Root
-        + QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host6/target6:0:0/"
-                         "6:0:0:0/block/sdb/sdb2");
-const QString DvdUdi =
-        Root + QStringLiteral("/devices/pci0000:00/0000:00:1f.2/ata2/host1/target1:0:0/1:0:0:0/block/sr0");
+const QString StickUdi = LaptopTestbed::udi(
+        "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host6/target6:0:0/6:0:0:0/block/sdb/sdb1");
+const QString LockedUdi = LaptopTestbed::udi(
+        "/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda/sda4");
+const QString DvdUdi = LaptopTestbed::udi(
+        "/devices/pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/sr0");
 const QString DiscUdi = DvdUdi + QStringLiteral("/disc");
-const QString BatteryUdi =
-        Root + QStringLiteral("/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0C0A:00/power_supply/BAT0");
+const QString BatteryUdi = LaptopTestbed::udi(
+        "/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0A08:00/device:1c/PNP0C09:00/PNP0C0A:00/power_supply/BAT0");
 
 const QString StickObject = QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdb1");
 const QString DiscObject = QStringLiteral("/org/freedesktop/UDisks2/block_devices/sr0");
 const QString DvdObject = QStringLiteral("/org/freedesktop/UDisks2/drives/dvd");
-
-// The disc is mounted when each test starts.
-const char DiscMounted[] =
-        "90 1 11:0 / /media/mock/disc ro,relatime shared:1 - iso9660 /dev/sr0 ro\n";
 
 // Every signal of the facades under test, in the order they came.
 class Recorder : public QObject
@@ -105,15 +98,7 @@ class TestServices : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_mountInfo;
-
-    void writeMountInfo(const QByteArray &text)
-    {
-        QFile file(m_mountInfo);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    }
+    std::unique_ptr<LaptopTestbed> m_testbed;
 
     void call(const QString &service, const QString &path, const QString &method,
               const QVariantList &arguments)
@@ -126,7 +111,8 @@ class TestServices : public QObject
     {
         const QString error = sharedMockBus().startMock(
                 UDisks, udisksTemplate(),
-                QStringLiteral("{\"mountinfo\": \"%1\"}").arg(m_mountInfo));
+                QStringLiteral("{\"mountinfo\": \"%1\"}")
+                        .arg(QString::fromLocal8Bit(qgetenv("CORVANE_LINUX_MOUNTINFO"))));
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QString usb = QStringLiteral("/org/freedesktop/UDisks2/drives/usb");
         call(UDisks, UDisksRoot, QStringLiteral("AddDrive"), { QStringLiteral("usb") });
@@ -135,12 +121,13 @@ class TestServices : public QObject
              { QStringLiteral("sdb1"), QStringLiteral("/dev/sdb1"), QStringLiteral("8:17"), usb,
                QStringLiteral("filesystem"), QStringLiteral("vfat"), QStringList() });
         call(UDisks, UDisksRoot, QStringLiteral("AddBlock"),
-             { QStringLiteral("sdb2"), QStringLiteral("/dev/sdb2"), QStringLiteral("8:18"), usb,
-               QStringLiteral("crypto"), QStringLiteral("crypto_LUKS"), QStringList() });
+             { QStringLiteral("sda4"), QStringLiteral("/dev/sda4"), QStringLiteral("8:4"),
+               QStringLiteral("/"), QStringLiteral("crypto"), QStringLiteral("crypto_LUKS"),
+               QStringList() });
         call(UDisks, UDisksRoot, QStringLiteral("AddBlock"),
              { QStringLiteral("sr0"), QStringLiteral("/dev/sr0"), QStringLiteral("11:0"),
-               DvdObject, QStringLiteral("filesystem"), QStringLiteral("iso9660"),
-               QStringList{ QStringLiteral("/media/mock/disc") } });
+               DvdObject, QStringLiteral("filesystem"), QStringLiteral("udf"),
+               QStringList{ QStringLiteral("/media/user/HOLIDAY_2024") } });
     }
 
     void script(const QString &path, const QString &method, const QString &behaviour,
@@ -180,27 +167,26 @@ class TestServices : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(qEnvironmentVariableIsSet("UMOCKDEV_DIR"),
-                 "run under umockdev-run -d tests/linux-dbus/data/services.umockdev");
-        m_mountInfo = m_dir.filePath(QStringLiteral("mountinfo"));
-        qputenv("CORVANE_LINUX_MOUNTINFO", QFile::encodeName(m_mountInfo));
-        qunsetenv("CORVANE_FAKEHW");
-        sharedMockBus();
-    }
+    void initTestCase() { sharedMockBus(); }
 
     void init()
     {
-        writeMountInfo(DiscMounted);
+        // A new testbed, and so a new manager, for each test: the laptop with its stick not
+        // mounted and its disc mounted.
+        m_testbed = std::make_unique<LaptopTestbed>();
+        QVERIFY(m_testbed->isValid());
+        QByteArray table;
+        for (const QByteArray &line : LaptopTestbed::laptopMountInfo().split('\n')) {
+            if (!line.isEmpty() && !line.contains(" 8:17 "))
+                table += line + '\n';
+        }
+        m_testbed->setMountInfo(table);
         startDiskService();
-        // A new manager for each test reads the machine, the mount table and the services anew.
-        Corvane::DeviceManagerPrivate::resetThreadManager();
     }
 
     void cleanup()
     {
-        Corvane::DeviceManagerPrivate::resetThreadManager();
+        m_testbed.reset();
         sharedMockBus().stopMock(UDisks);
         sharedMockBus().stopMock(UPower);
     }
@@ -293,6 +279,11 @@ private Q_SLOTS:
         QFETCH(QString, data);
         if (behaviour == QLatin1String("absent"))
             sharedMockBus().stopMock(UDisks);
+        if (udi == LockedUdi) {
+            // Locked: its clear side goes away.
+            m_testbed->remove("/sys/devices/virtual/block/dm-0");
+            QTRY_VERIFY(!Device(udi).as<StorageAccess>()->isAccessible());
+        }
         else if (!object.isEmpty())
             script(object, method, behaviour, argument);
 
@@ -347,7 +338,7 @@ private Q_SLOTS:
         Device battery(BatteryUdi);
         auto *facade = battery.as<Battery>();
         QVERIFY(facade);
-        // The kernel's reading (80 %) until the service's (55 %) arrives, under the same UDI.
+        // The kernel's reading (75 %) until the service's (55 %) arrives, under the same UDI.
         QTRY_COMPARE(facade->chargePercent(), 55);
         QCOMPARE(facade->timeToEmpty(), 7200);
 
@@ -370,7 +361,7 @@ private Q_SLOTS:
         // Without the service the kernel's reading is back, announced as a change.
         sharedMockBus().stopMock(UPower);
         QTRY_COMPARE(percent.count(), 2);
-        QCOMPARE(facade->chargePercent(), 80);
+        QCOMPARE(facade->chargePercent(), 75);
         QCOMPARE(facade->chargeState(), Battery::Discharging);
         QVERIFY(battery.isValid());
     }

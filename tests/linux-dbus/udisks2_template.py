@@ -58,7 +58,8 @@ def scripted(obj, method):
     return True
 
 
-def rewrite_mountinfo(drop_point, add_line):
+def rewrite_mountinfo(drop_majmin, add_line):
+    '''Replaces the mount table file as mount(8) does: a new file renamed over the old one.'''
     path = settings.get('mountinfo')
     if not path:
         return
@@ -66,12 +67,13 @@ def rewrite_mountinfo(drop_point, add_line):
     if os.path.exists(path):
         with open(path, encoding='utf-8') as f:
             lines = [line for line in f.read().splitlines() if line]
-    if drop_point:
-        lines = [line for line in lines if line.split(' ')[4] != drop_point]
+    if drop_majmin:
+        lines = [line for line in lines if line.split(' ')[2] != drop_majmin]
     if add_line:
         lines.append(add_line)
-    with open(path, 'w', encoding='utf-8') as f:
+    with open(path + '.new', 'w', encoding='utf-8') as f:
         f.write(''.join(line + '\n' for line in lines))
+    os.replace(path + '.new', path)
 
 
 def mount(obj, options):
@@ -94,8 +96,7 @@ def unmount(obj, options):
     points = obj.props[FS_IFACE]['MountPoints']
     if len(points) == 0:
         raise dbus.exceptions.DBusException('Device is not mounted', name=ERROR + 'NotMounted')
-    point = bytes(points[0]).rstrip(b'\0').decode()
-    rewrite_mountinfo(point, None)
+    rewrite_mountinfo(blocks[obj.path][0], None)
     obj.UpdateProperties(FS_IFACE, {'MountPoints': dbus.Array([], signature='ay')})
 
 

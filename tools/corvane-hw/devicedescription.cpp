@@ -105,16 +105,36 @@ QString DeviceDescription::fakeRoot()
     return QStringLiteral("/org/nembra/corvane/fakehw");
 }
 
+namespace {
+
+QString &currentUdiRoot()
+{
+    static QString root = DeviceDescription::fakeRoot();
+    return root;
+}
+
+} // namespace
+
+QString DeviceDescription::udiRoot()
+{
+    return currentUdiRoot();
+}
+
+void DeviceDescription::setUdiRoot(const QString &root)
+{
+    currentUdiRoot() = root;
+}
+
 QString DeviceDescription::resolveUdi(const QString &argument)
 {
     if (argument.startsWith(QLatin1Char('/')))
         return argument;
-    return fakeRoot() + QLatin1Char('/') + argument;
+    return udiRoot() + QLatin1Char('/') + argument;
 }
 
 QString DeviceDescription::shortUdi(const QString &udi)
 {
-    const QString prefix = fakeRoot() + QLatin1Char('/');
+    const QString prefix = udiRoot() + QLatin1Char('/');
     return udi.startsWith(prefix) && udi.size() > prefix.size() ? udi.mid(prefix.size()) : udi;
 }
 

@@ -253,8 +253,11 @@ void LinuxManager::enumerate()
     }
     for (const StatePointer &state : std::as_const(found))
         resolveParent(state.data());
-    for (const StatePointer &state : std::as_const(found))
+    for (const StatePointer &state : std::as_const(found)) {
         applyMounts(state.data(), false);
+        if (!state->containerUdi.isEmpty())
+            updateContainer(state->containerUdi, false);
+    }
     updateShares(false);
 }
 

@@ -4,6 +4,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
@@ -373,6 +374,18 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
                         const QVariantList &arguments, const QString &replySignature,
                         std::function<void(const UDisksResult &, const QDBusMessage &)> next)
 {
+    if (!m_bus.isConnected()) {
+        // Without a bus connection QtDBus gives a call that never finishes: answer at once.
+        QTimer::singleShot(0, this, [this, method, next = std::move(next)] {
+            next({ Corvane::DriverMissing,
+                   tr("There is no system bus, so the disk service cannot be asked to %1 (%2); "
+                      "check that dbus-daemon runs for the system.")
+                           .arg(method, m_bus.lastError().message()),
+                   {} },
+                 QDBusMessage());
+        });
+        return;
+    }
     QDBusMessage message = QDBusMessage::createMethodCall(Service, path, interface, method);
     message.setArguments(arguments);
     QElapsedTimer timer;

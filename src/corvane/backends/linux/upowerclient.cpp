@@ -107,7 +107,8 @@ Corvane::Battery::Technology UPowerClient::technology(uint technology)
 
 void UPowerClient::start()
 {
-    if (m_started)
+    // Without a bus there is no service to wait for (QtDBus would never finish the call).
+    if (m_started || !m_bus.isConnected())
         return;
     m_started = true;
     m_enumerating = true;
