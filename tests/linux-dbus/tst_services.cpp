@@ -13,6 +13,7 @@
 #include <corvane/interfaces/opticaldrive.h>
 #include <corvane/interfaces/storageaccess.h>
 
+#include <QtCore/QProcess>
 #include <QtDBus/QDBusObjectPath>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -329,6 +330,39 @@ private Q_SLOTS:
         const QDBusMessage ejected =
                 sharedMockBus().mockCall(UDisks, UDisksRoot, QStringLiteral("EjectCount"), { DvdObject });
         QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);
+    }
+
+    void shellWaitsForTheOutcome()
+    {
+        // corvane-hw on this computer: the testbed, its mount table and the private bus reach it
+        // through the environment.
+        QProcess tool;
+        tool.start(QStringLiteral(CORVANE_HW), { QStringLiteral("shell") });
+        QVERIFY(tool.waitForStarted());
+        const QString stick = StickUdi.mid(Root.size() + 1);
+        script(StickObject, QStringLiteral("Unmount"), QStringLiteral("error"),
+               QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy|target is busy"));
+        tool.write(QStringLiteral("mount %1\nunmount %1\n").arg(stick).toUtf8());
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(20000));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+        QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        // The mount table's report comes when it comes; the rest is in order.
+        const qsizetype accessible = lines.indexOf(QStringLiteral("[accessibilityChanged] ")
+                                                   + StickUdi + QStringLiteral(" accessible"));
+        if (accessible >= 0)
+            lines.removeAt(accessible);
+        QCOMPARE(lines, QStringList({
+                QStringLiteral("> mount ") + stick,
+                QStringLiteral("[setupRequested] ") + StickUdi,
+                QStringLiteral("mount ") + StickUdi + QStringLiteral(": requested"),
+                QStringLiteral("[setupDone] ") + StickUdi + QStringLiteral(" NoError"),
+                QStringLiteral("> unmount ") + stick,
+                QStringLiteral("[teardownRequested] ") + StickUdi,
+                QStringLiteral("unmount ") + StickUdi + QStringLiteral(": requested"),
+                QStringLiteral("[teardownDone] ") + StickUdi
+                        + QStringLiteral(" DeviceBusy \"target is busy\""),
+        }));
     }
 
     void batteryFromThePowerService()
