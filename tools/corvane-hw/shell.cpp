@@ -322,8 +322,10 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
             return false;
         }
         result(command, udi, mount ? access->setup() : access->teardown(),
-               mount ? QStringLiteral("it is mounted already, or the device is broken")
-                     : QStringLiteral("it is not mounted, or the device is broken"));
+               mount ? QStringLiteral("it is mounted already, the device is broken, or the "
+                                      "backend cannot mount it")
+                     : QStringLiteral("it is not mounted, the device is broken, or the backend "
+                                      "cannot unmount it"));
     } else if (command == QLatin1String("eject")) {
         auto *drive = device.as<Corvane::OpticalDrive>();
         if (!drive) {

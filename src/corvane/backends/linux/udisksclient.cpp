@@ -378,9 +378,9 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
         // Without a bus connection QtDBus gives a call that never finishes: answer at once.
         QTimer::singleShot(0, this, [this, method, next = std::move(next)] {
             next({ Corvane::DriverMissing,
-                   tr("There is no system bus, so the disk service cannot be asked to %1 (%2); "
-                      "check that dbus-daemon runs for the system.")
-                           .arg(method, m_bus.lastError().message()),
+                   tr("There is no system bus to reach the disk service with %1 (%2); check "
+                      "that the system's dbus-daemon runs, then try again.")
+                           .arg(requestName(method), m_bus.lastError().message()),
                    {} },
                  QDBusMessage());
         });
@@ -400,6 +400,17 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
             });
 }
 
+QString UDisksClient::requestName(const QString &method)
+{
+    if (method == QLatin1String("Mount"))
+        return tr("the mount request");
+    if (method == QLatin1String("Unmount"))
+        return tr("the unmount request");
+    if (method == QLatin1String("Eject"))
+        return tr("the eject request");
+    return tr("the request for its devices");
+}
+
 UDisksResult UDisksClient::resultOf(const QDBusMessage &reply, const QString &method,
                                     const QString &replySignature, qint64 elapsed) const
 {
@@ -410,7 +421,7 @@ UDisksResult UDisksClient::resultOf(const QDBusMessage &reply, const QString &me
             result.message = tr("The disk service answered %1 with a reply of type \"%2\" where "
                                 "\"%3\" was expected; it may be a version this library does not "
                                 "know.")
-                                     .arg(method, reply.signature(), replySignature);
+                                     .arg(requestName(method), reply.signature(), replySignature);
         }
         return result;
     }
@@ -423,16 +434,16 @@ UDisksResult UDisksClient::resultOf(const QDBusMessage &reply, const QString &me
         result.message = elapsed + 100 >= m_timeout
                 ? tr("The disk service did not answer %1 within %2 seconds; check that udisksd "
                      "is running and not stuck, then try again.")
-                          .arg(method).arg(m_timeout / 1000.0)
+                          .arg(requestName(method)).arg(m_timeout / 1000.0)
                 : tr("The disk service quit before it answered %1; check that udisksd is "
                      "running, then try again.")
-                          .arg(method);
+                          .arg(requestName(method));
     } else if (result.error == Corvane::DriverMissing) {
-        result.message = tr("The disk service (%1) is not running on the system bus, so %2 "
-                            "cannot be done; install and start udisks2.")
-                                 .arg(Service, method);
+        result.message = tr("The disk service (%1) is not running on the system bus: install "
+                            "udisks2 and start it (systemctl start udisks2), then try again.")
+                                 .arg(Service);
     } else if (result.message.isEmpty()) {
-        result.message = tr("The disk service refused %1 (%2).").arg(method, name);
+        result.message = tr("The disk service refused %1 (%2).").arg(requestName(method), name);
     }
     return result;
 }

@@ -101,6 +101,8 @@ private:
     void call(const QString &path, const QString &interface, const QString &method,
               const QVariantList &arguments, const QString &replySignature,
               std::function<void(const UDisksResult &, const QDBusMessage &)> next);
+    // The request of a method as the user knows it ("the mount request").
+    static QString requestName(const QString &method);
     UDisksResult resultOf(const QDBusMessage &reply, const QString &method,
                           const QString &replySignature, qint64 elapsed) const;
     void unmountChain(QStringList paths, const QString &drivePath, Request request);
