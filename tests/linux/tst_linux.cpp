@@ -481,8 +481,7 @@ void tst_Linux::hotplugAddAndRemove()
     QCOMPARE(Device(udi(CARD)).as<StorageDrive>()->driveType(), StorageDrive::SdMmc);
     QCOMPARE(Device(udi(CARD)).icon(), QStringLiteral("media-flash"));
 
-    // The stick leaves: its volume goes first.
-    m_bed->remove(sysfs(STICK "/sdb1").toUtf8().constData());
+    // The stick leaves with one uevent for the whole disk: its volume is announced first.
     m_bed->remove(sysfs(STICK).toUtf8().constData());
     QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, 5000);
     QCOMPARE(removed.at(0).at(0).toString(), udi(STICK "/sdb1"));

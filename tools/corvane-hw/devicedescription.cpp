@@ -232,13 +232,15 @@ QString DeviceDescription::shortState(Device &device)
         const QVariant accessible =
                 facadeProperty(device, DeviceInterface::StorageAccess, "accessible");
         if (accessible.isValid()) {
-            parts.append(accessible.toBool()
-                                 ? QStringLiteral("mounted at %1")
-                                           .arg(facadeProperty(device,
-                                                               DeviceInterface::StorageAccess,
-                                                               "filePath")
-                                                        .toString())
-                                 : QStringLiteral("not mounted"));
+            const QString path =
+                    facadeProperty(device, DeviceInterface::StorageAccess, "filePath").toString();
+            // An open encrypted container is accessible without a path of its own.
+            if (!accessible.toBool())
+                parts.append(QStringLiteral("not mounted"));
+            else if (path.isEmpty())
+                parts.append(QStringLiteral("open"));
+            else
+                parts.append(QStringLiteral("mounted at %1").arg(path));
         }
     }
     if (device.isDeviceInterface(DeviceInterface::Battery)) {

@@ -11,20 +11,30 @@ using Set = Corvane::Processor;
 Set::InstructionSets instructionSetsFromFlags(const QByteArray &flags)
 {
     static const struct {
-        const char *flag;
+        QByteArrayView flag;
         Set::InstructionSet set;
     } names[] = {
         {"mmx", Set::IntelMmx},     {"sse", Set::IntelSse},       {"sse2", Set::IntelSse2},
         {"pni", Set::IntelSse3},    {"ssse3", Set::IntelSsse3},   {"sse4_1", Set::IntelSse41},
         {"sse4_2", Set::IntelSse42}, {"3dnow", Set::Amd3DNow},    {"altivec", Set::AltiVec},
     };
+    // A flag list holds a hundred words or more on every processor: the words are looked at
+    // in place, without copies.
     Set::InstructionSets sets = Set::NoExtensions;
-    const QList<QByteArray> words = flags.simplified().split(' ');
-    for (const QByteArray &word : words) {
+    const QByteArrayView text(flags);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        while (start < text.size() && (text.at(start) == ' ' || text.at(start) == '\t'))
+            ++start;
+        qsizetype end = start;
+        while (end < text.size() && text.at(end) != ' ' && text.at(end) != '\t')
+            ++end;
+        const QByteArrayView word = text.sliced(start, end - start);
         for (const auto &entry : names) {
             if (word == entry.flag)
                 sets |= entry.set;
         }
+        start = end;
     }
     return sets;
 }

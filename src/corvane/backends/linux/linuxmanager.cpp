@@ -11,7 +11,6 @@
 #include <corvane/genericinterface.h>
 #include <corvane/interfaces/networkshare.h>
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSocketNotifier>
@@ -61,7 +60,7 @@ QByteArray readSmallFile(const QString &path, qint64 limit)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    return file.read(limit);
+    return readAtMost(&file, limit);
 }
 
 QString fromUdev(const char *text)
@@ -199,16 +198,16 @@ QStringList LinuxManager::allUdis()
 
 QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
 {
+    if (parentUdi.isEmpty() && type == Type::Unknown)
+        return allUdis();
     QStringList result;
     for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
         const LinuxDeviceState &state = *it.value();
         if (!parentUdi.isEmpty() && state.parentUdi != parentUdi)
             continue;
-        if (type == Type::Unknown ? !parentUdi.isEmpty() : state.offers(type))
+        if (type == Type::Unknown || state.offers(type))
             result.append(it.key());
     }
-    if (parentUdi.isEmpty() && type == Type::Unknown)
-        return allUdis();
     return result;
 }
 
@@ -543,6 +542,11 @@ void LinuxManager::handleEvent(udev_device *device)
     if (action == "remove") {
         removeTree(udi);
         return;
+    }
+    // A renamed device is gone under its old path and new under the new one.
+    if (action == "move") {
+        if (const char *old = udev_device_get_property_value(device, "DEVPATH_OLD"))
+            removeTree(udiRoot() + QString::fromUtf8(old));
     }
     const StatePointer existing = m_devices.value(udi);
     const StatePointer fresh = readDevice(device);

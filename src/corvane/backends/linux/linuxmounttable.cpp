@@ -4,6 +4,8 @@
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QSocketNotifier>
 
+#include <algorithm>
+
 namespace Corvane {
 namespace Backends {
 namespace Linux {
@@ -15,6 +17,21 @@ namespace {
 constexpr qint64 maximumTableSize = 16 * 1024 * 1024;
 
 } // namespace
+
+QByteArray readAtMost(QIODevice *device, qint64 limit)
+{
+    // /proc files report no size, and read(limit) would reserve the whole limit at once: read
+    // in pieces until the end or the limit.
+    QByteArray text;
+    char buffer[16384];
+    while (text.size() < limit) {
+        const qint64 got = device->read(buffer, std::min<qint64>(sizeof buffer, limit - text.size()));
+        if (got <= 0)
+            break;
+        text.append(buffer, got);
+    }
+    return text;
+}
 
 LinuxMountTable::LinuxMountTable(const QString &path, bool kernelFile, QObject *parent)
     : QObject(parent)
@@ -55,12 +72,12 @@ QByteArray LinuxMountTable::readText()
         // The kernel's file is read again through the descriptor that is polled.
         if (!m_kernelFile.seek(0))
             return QByteArray();
-        return m_kernelFile.read(maximumTableSize);
+        return readAtMost(&m_kernelFile, maximumTableSize);
     }
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    return file.read(maximumTableSize);
+    return readAtMost(&file, maximumTableSize);
 }
 
 void LinuxMountTable::reload()

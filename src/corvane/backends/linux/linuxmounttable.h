@@ -17,6 +17,9 @@ namespace Linux {
 // The mount table, read at construction and again on every change. The kernel's mountinfo is
 // watched through POLLPRI on an open descriptor (a QSocketNotifier of type Exception); any
 // other file is watched as a plain file, and again after it was replaced or recreated.
+// At most limit bytes of device, read to its end.
+QByteArray readAtMost(QIODevice *device, qint64 limit);
+
 class LinuxMountTable : public QObject
 {
     Q_OBJECT
