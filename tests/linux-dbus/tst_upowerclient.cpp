@@ -48,6 +48,23 @@ private Q_SLOTS:
         QVERIFY(client.isActive());
     }
 
+    void wrongReplyTypeLeavesItInactive()
+    {
+        addBattery(QStringLiteral("AddDischargingBattery"), QStringLiteral("battery_BAT0"), 60.0,
+                   3600);
+        const QDBusMessage replaced = bus.mockCall(
+                UPower, UPowerRoot, QStringLiteral("AddMethod"),
+                { QStringLiteral("org.freedesktop.UPower"), QStringLiteral("EnumerateDevices"),
+                  QString(), QStringLiteral("s"), QStringLiteral("ret = 'battery_BAT0'") });
+        QCOMPARE(replaced.type(), QDBusMessage::ReplyMessage);
+        UPowerClient client;
+        QSignalSpy active(&client, &UPowerClient::activeChanged);
+        client.start();
+        QTest::qWait(200);
+        QCOMPARE(active.count(), 0);
+        QVERIFY(client.devices().isEmpty());
+    }
+
     void enumeratesAndFollowsDevices()
     {
         const QString bat0 = addBattery(QStringLiteral("AddDischargingBattery"),
