@@ -155,6 +155,14 @@ bool MockBus::waitForNoOwner(const QString &busName, int milliseconds)
     return true;
 }
 
+void MockBus::emitForeignSignal(const QString &path, const QString &interface,
+                                const QString &name, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createSignal(path, interface, name);
+    message.setArguments(arguments);
+    m_control->send(message);
+}
+
 QDBusMessage MockBus::mockCall(const QString &busName, const QString &path,
                                const QString &method, const QVariantList &arguments)
 {

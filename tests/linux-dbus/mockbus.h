@@ -36,6 +36,10 @@ public:
     // Waits until the name has no owner (after a mock quit by itself); false on a time-out.
     bool waitForNoOwner(const QString &busName, int milliseconds = 5000);
 
+    // Sends a signal from the test's own connection: a peer that is not the service.
+    void emitForeignSignal(const QString &path, const QString &interface, const QString &name,
+                           const QVariantList &arguments);
+
     // Calls a method of the mock's control interface (blocking; test side only).
     QDBusMessage mockCall(const QString &busName, const QString &path, const QString &method,
                           const QVariantList &arguments = {});

@@ -355,6 +355,27 @@ private Q_SLOTS:
         QVERIFY(driveless.result.message.contains(QLatin1String("no drive")));
     }
 
+    void otherPeersAreNotHeard()
+    {
+        UDisksClient client;
+        Outcome first;
+        client.unmount(QStringLiteral("/dev/sr0"), {}, this, first.callback());
+        run(first);
+        // A peer that is not the service announces a block device and drops the stick.
+        bus.emitForeignSignal(UDisksRoot, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                              QStringLiteral("InterfacesRemoved"),
+                              { QVariant::fromValue(QDBusObjectPath(Stick)),
+                                QStringList{ QStringLiteral("org.freedesktop.UDisks2.Block"),
+                                             QStringLiteral("org.freedesktop.UDisks2.Filesystem") } });
+        // The service's own announcement comes after it and is heard.
+        bus.mockCall(UDisks, UDisksRoot, QStringLiteral("AddBlock"),
+                     { QStringLiteral("sdc1"), QStringLiteral("/dev/sdc1"), QStringLiteral("8:33"),
+                       QStringLiteral("/"), QStringLiteral("filesystem"), QStringLiteral("ext4"),
+                       QStringList() });
+        QTRY_VERIFY(client.knownDevices().contains(QStringLiteral("/dev/sdc1")));
+        QVERIFY(client.knownDevices().contains(QStringLiteral("/dev/sdb1")));
+    }
+
     void answerDroppedWithItsContext()
     {
         UDisksClient client;

@@ -119,6 +119,36 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
+    void otherPeersAreNotHeard()
+    {
+        const QString bat0 = addBattery(QStringLiteral("AddDischargingBattery"),
+                                        QStringLiteral("battery_BAT0"), 60.0, 3600);
+        UPowerClient client;
+        QSignalSpy active(&client, &UPowerClient::activeChanged);
+        client.start();
+        QTRY_COMPARE(active.count(), 1);
+        QSignalSpy changed(&client, &UPowerClient::propertiesChanged);
+        QSignalSpy added(&client, &UPowerClient::deviceAdded);
+        QSignalSpy removed(&client, &UPowerClient::deviceRemoved);
+        // Any peer can send signals with the service's paths and interfaces.
+        bus.emitForeignSignal(bat0, QStringLiteral("org.freedesktop.DBus.Properties"),
+                              QStringLiteral("PropertiesChanged"),
+                              { QStringLiteral("org.freedesktop.UPower.Device"),
+                                QVariantMap{ { QStringLiteral("Percentage"), 1.0 } }, QStringList() });
+        bus.emitForeignSignal(UPowerRoot, QStringLiteral("org.freedesktop.UPower"),
+                              QStringLiteral("DeviceRemoved"),
+                              { QVariant::fromValue(QDBusObjectPath(bat0)) });
+        // The service's own change comes after the foreign ones and is the only one heard.
+        bus.mockCall(UPower, UPowerRoot, QStringLiteral("SetDeviceProperties"),
+                     { QVariant::fromValue(QDBusObjectPath(bat0)),
+                       QVariantMap{ { QStringLiteral("Percentage"), 59.0 } } });
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(1).toMap().value(QStringLiteral("Percentage")).toDouble(), 59.0);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(added.count(), 0);
+        QCOMPARE(client.devices(), QStringList{ bat0 });
+    }
+
     void serviceLeavesAndReturns()
     {
         addBattery(QStringLiteral("AddDischargingBattery"), QStringLiteral("battery_BAT0"), 60.0,

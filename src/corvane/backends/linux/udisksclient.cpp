@@ -98,14 +98,20 @@ UDisksClient::UDisksClient(const QDBusConnection &bus, QObject *parent)
     auto *watcher = new QDBusServiceWatcher(Service, m_bus,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            &UDisksClient::onServiceGone);
-    m_bus.connect(Service, RootPath, ObjectManagerInterface, QStringLiteral("InterfacesAdded"),
+            &UDisksClient::onOwnerChanged);
+    // The signals are matched by path and interface, not by the service's name: QtDBus would
+    // ask the bus for the name's owner with a blocking call. Each slot takes a signal only from
+    // the owner the client knows, so no other peer can feed it objects.
+    m_bus.connect(QString(), RootPath, ObjectManagerInterface, QStringLiteral("InterfacesAdded"),
                   this, SLOT(onInterfacesAdded(QDBusMessage)));
-    m_bus.connect(Service, RootPath, ObjectManagerInterface, QStringLiteral("InterfacesRemoved"),
-                  this, SLOT(onInterfacesRemoved(QDBusMessage)));
-    // Mount points change on every object; an empty path matches them all.
-    m_bus.connect(Service, QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"),
-                  this, SLOT(onPropertiesChanged(QDBusMessage)));
+    m_bus.connect(QString(), RootPath, ObjectManagerInterface,
+                  QStringLiteral("InterfacesRemoved"), this,
+                  SLOT(onInterfacesRemoved(QDBusMessage)));
+    for (const QString &interface : { BlockInterface, FilesystemInterface }) {
+        m_bus.connect(QString(), QString(), PropertiesInterface,
+                      QStringLiteral("PropertiesChanged"), { interface }, QString(), this,
+                      SLOT(onPropertiesChanged(QDBusMessage)));
+    }
 }
 
 UDisksClient::~UDisksClient() = default;
@@ -324,6 +330,7 @@ void UDisksClient::loadObjects()
 
 void UDisksClient::objectsLoaded(const QDBusMessage &reply)
 {
+    m_owner = reply.service();
     m_objects.clear();
     const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
     QMap<QDBusObjectPath, Interfaces> objects;
@@ -450,7 +457,8 @@ UDisksResult UDisksClient::resultOf(const QDBusMessage &reply, const QString &me
 
 void UDisksClient::onInterfacesAdded(const QDBusMessage &message)
 {
-    if (m_state != State::Loaded || message.signature() != QLatin1String("oa{sa{sv}}"))
+    if (m_state != State::Loaded || message.service() != m_owner
+        || message.signature() != QLatin1String("oa{sa{sv}}"))
         return;
     const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
     Interfaces interfaces;
@@ -470,7 +478,8 @@ void UDisksClient::onInterfacesAdded(const QDBusMessage &message)
 
 void UDisksClient::onInterfacesRemoved(const QDBusMessage &message)
 {
-    if (m_state != State::Loaded || message.signature() != QLatin1String("oas"))
+    if (m_state != State::Loaded || message.service() != m_owner
+        || message.signature() != QLatin1String("oas"))
         return;
     const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
     const QStringList removed = message.arguments().value(1).toStringList();
@@ -494,7 +503,8 @@ void UDisksClient::onInterfacesRemoved(const QDBusMessage &message)
 
 void UDisksClient::onPropertiesChanged(const QDBusMessage &message)
 {
-    if (m_state != State::Loaded || message.signature() != QLatin1String("sa{sv}as"))
+    if (m_state != State::Loaded || message.service() != m_owner
+        || message.signature() != QLatin1String("sa{sv}as"))
         return;
     const auto it = m_objects.find(message.path());
     if (it == m_objects.end())
@@ -514,9 +524,10 @@ void UDisksClient::onPropertiesChanged(const QDBusMessage &message)
         target->remove(name);
 }
 
-void UDisksClient::onServiceGone()
+void UDisksClient::onOwnerChanged(const QString &, const QString &, const QString &newOwner)
 {
     // A new owner is a new service: its objects are read again at the next request.
+    m_owner = newOwner;
     if (m_state == State::Loading)
         return;
     m_state = State::Unloaded;

@@ -111,12 +111,13 @@ private Q_SLOTS:
     void onInterfacesAdded(const QDBusMessage &message);
     void onInterfacesRemoved(const QDBusMessage &message);
     void onPropertiesChanged(const QDBusMessage &message);
-    void onServiceGone();
+    void onOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
 private:
     QDBusConnection m_bus;
     int m_timeout = 120000;
     enum class State { Unloaded, Loading, Loaded } m_state = State::Unloaded;
+    QString m_owner;                           // the service's unique name on the bus
     QHash<QString, Object> m_objects;          // object path -> interfaces
     QList<std::function<void(const UDisksResult &)>> m_waiting;
 };

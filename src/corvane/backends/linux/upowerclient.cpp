@@ -52,12 +52,15 @@ UPowerClient::UPowerClient(const QDBusConnection &bus, QObject *parent)
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &UPowerClient::onOwnerChanged);
-    m_bus.connect(Service, RootPath, ManagerInterface, QStringLiteral("DeviceAdded"), this,
+    // Matched by path and interface rather than by the service's name, which would make QtDBus
+    // ask for the name's owner with a blocking call; each slot takes a signal only from the
+    // owner the client knows, so no other peer can feed it batteries.
+    m_bus.connect(QString(), RootPath, ManagerInterface, QStringLiteral("DeviceAdded"), this,
                   SLOT(onDeviceAdded(QDBusMessage)));
-    m_bus.connect(Service, RootPath, ManagerInterface, QStringLiteral("DeviceRemoved"), this,
+    m_bus.connect(QString(), RootPath, ManagerInterface, QStringLiteral("DeviceRemoved"), this,
                   SLOT(onDeviceRemoved(QDBusMessage)));
-    m_bus.connect(Service, QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"),
-                  this, SLOT(onPropertiesChanged(QDBusMessage)));
+    m_bus.connect(QString(), QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"),
+                  { DeviceInterface }, QString(), this, SLOT(onPropertiesChanged(QDBusMessage)));
 }
 
 UPowerClient::~UPowerClient() = default;
@@ -137,6 +140,7 @@ void UPowerClient::enumerated(const QDBusMessage &reply)
         m_reading.clear();
         return;
     }
+    m_owner = reply.service();
     const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
     QList<QDBusObjectPath> paths;
     argument >> paths;
@@ -190,6 +194,7 @@ void UPowerClient::deviceRead(const QString &path, const QDBusMessage &reply)
 void UPowerClient::setInactive()
 {
     ++m_generation;
+    m_owner.clear();
     m_started = false;
     m_enumerating = false;
     m_reading.clear();
@@ -204,14 +209,14 @@ void UPowerClient::setInactive()
 void UPowerClient::onDeviceAdded(const QDBusMessage &message)
 {
     // A device added while the first reading is under way joins that reading.
-    if (message.signature() != QLatin1String("o") || !m_started)
+    if (message.service() != m_owner || message.signature() != QLatin1String("o") || !m_started)
         return;
     readDevice(message.arguments().value(0).value<QDBusObjectPath>().path());
 }
 
 void UPowerClient::onDeviceRemoved(const QDBusMessage &message)
 {
-    if (message.signature() != QLatin1String("o"))
+    if (message.service() != m_owner || message.signature() != QLatin1String("o"))
         return;
     const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
     m_reading.remove(path);
@@ -224,7 +229,7 @@ void UPowerClient::onDeviceRemoved(const QDBusMessage &message)
 
 void UPowerClient::onPropertiesChanged(const QDBusMessage &message)
 {
-    if (message.signature() != QLatin1String("sa{sv}as")
+    if (message.service() != m_owner || message.signature() != QLatin1String("sa{sv}as")
         || message.arguments().value(0).toString() != DeviceInterface)
         return;
     const auto it = m_devices.find(message.path());
@@ -247,6 +252,7 @@ void UPowerClient::onOwnerChanged(const QString &, const QString &oldOwner,
 {
     if (!oldOwner.isEmpty())
         setInactive();
+    m_owner = newOwner;
     if (!newOwner.isEmpty())
         start();
 }

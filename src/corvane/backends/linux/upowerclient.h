@@ -67,6 +67,7 @@ private:
     bool m_active = false;
     bool m_started = false;      // start() called, and the service not gone since
     bool m_enumerating = false;
+    QString m_owner;             // the service's unique name on the bus
     QStringList m_order;
     QHash<QString, QVariantMap> m_devices;
     QSet<QString> m_reading;   // devices whose properties are on the way
