@@ -227,6 +227,38 @@ private Q_SLOTS:
         QCOMPARE(callCount(Locked, QStringLiteral("Mount")), 0);
     }
 
+    void teardownOfAnUnlockedContainerLocksIt()
+    {
+        const QString clear = bus.mockCall(UDisks, UDisksRoot, QStringLiteral("AddCleartext"),
+                                           { QStringLiteral("dm_0"), QStringLiteral("/dev/dm-0"),
+                                             QStringLiteral("254:0"), Locked,
+                                             QStringList{ QStringLiteral("/media/mock/private") } })
+                                      .arguments().value(0).value<QDBusObjectPath>().path();
+        QVERIFY2(!clear.isEmpty(), "AddCleartext failed");
+        UDisksClient client;
+        Outcome mount;
+        client.mount(QStringLiteral("/dev/sdb2"), {}, this, mount.callback());
+        run(mount);
+        QCOMPARE(mount.result.error, Corvane::OperationFailed);
+        QVERIFY2(mount.result.message.contains(QLatin1String("unlocked already")),
+                 qPrintable(mount.result.message));
+
+        Outcome teardown;
+        client.unmount(QStringLiteral("/dev/sdb2"), {}, this, teardown.callback());
+        run(teardown);
+        // The mock refuses to lock a container whose clear side is mounted: the unmount came
+        // first.
+        QCOMPARE(teardown.result.error, Corvane::NoError);
+        QCOMPARE(callCount(Locked, QStringLiteral("Lock")), 1);
+        QTRY_VERIFY(!client.knownDevices().contains(QStringLiteral("/dev/dm-0")));
+
+        Outcome again;
+        client.unmount(QStringLiteral("/dev/sdb2"), {}, this, again.callback());
+        run(again);
+        QCOMPARE(again.result.error, Corvane::OperationFailed);
+        QVERIFY(again.result.message.contains(QLatin1String("locked already")));
+    }
+
     void unknownDevice()
     {
         UDisksClient client;

@@ -126,6 +126,10 @@ def AddDrive(self, name):
 
 @dbus.service.method(MOCK_IFACE, in_signature='ssssssas', out_signature='o')
 def AddBlock(self, name, device, majmin, drive, id_usage, id_type, mount_points):
+    return add_block(self, name, device, majmin, drive, id_usage, id_type, mount_points, '/')
+
+
+def add_block(self, name, device, majmin, drive, id_usage, id_type, mount_points, backing):
     '''Adds a block object /org/freedesktop/UDisks2/block_devices/NAME for the device file,
     on the drive object (or "/"), with a file system when id_usage is "filesystem" (mounted at
     mount_points) and an encrypted container when id_type is "crypto_LUKS".'''
@@ -136,7 +140,7 @@ def AddBlock(self, name, device, majmin, drive, id_usage, id_type, mount_points)
         'Drive': dbus.ObjectPath(drive or '/'),
         'IdUsage': dbus.String(id_usage),
         'IdType': dbus.String(id_type),
-        'CryptoBackingDevice': dbus.ObjectPath('/'),
+        'CryptoBackingDevice': dbus.ObjectPath(backing),
     }, [])
     block = mockobject.objects[path]
     blocks[path] = (majmin, device)
@@ -150,8 +154,26 @@ def AddBlock(self, name, device, majmin, drive, id_usage, id_type, mount_points)
         block.AddProperties(ENCRYPTED_IFACE, {'CleartextDevice': dbus.ObjectPath('/')})
         block.AddMethod(ENCRYPTED_IFACE, 'Unlock', 'sa{sv}', 'o',
                         lambda obj, passphrase, options: dbus.ObjectPath('/'))
+        block.AddMethod(ENCRYPTED_IFACE, 'Lock', 'a{sv}', '', lock)
     self.object_manager_emit_added(path)
     return path
+
+
+def lock(obj, options):
+    scripted(obj, 'Lock')
+    for path, block in list(mockobject.objects.items()):
+        props = block.props.get(BLOCK_IFACE)
+        if not props or props['CryptoBackingDevice'] != obj.path:
+            continue
+        if len(block.props[FS_IFACE]['MountPoints']) > 0:
+            raise dbus.exceptions.DBusException(f'{path} is mounted', name=ERROR + 'DeviceBusy')
+        RemoveBlock(mockobject.objects[MAIN_OBJ], path)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='ssssas', out_signature='o')
+def AddCleartext(self, name, device, majmin, container, mount_points):
+    '''Adds the clear side of the unlocked container object: a block with a file system.'''
+    return add_block(self, name, device, majmin, '/', 'filesystem', 'ext4', mount_points, container)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')

@@ -202,6 +202,23 @@ void UDisksClient::unmount(const QString &deviceFile, const QVariantMap &options
                                                            const QString &path) {
         if (loaded.error != Corvane::NoError)
             return request.finish(loaded);
+        // Tearing down an unlocked container unmounts its clear side and locks it again.
+        if (!path.isEmpty() && isContainer(m_objects.value(path))) {
+            const QStringList clear = clearSidesOf(path);
+            if (clear.isEmpty()) {
+                return request.finish({ Corvane::OperationFailed,
+                                        tr("%1 is an encrypted container that is locked "
+                                           "already.").arg(deviceFile),
+                                        {} });
+            }
+            QStringList mounted;
+            for (const QString &side : clear) {
+                if (isMounted(m_objects.value(side)))
+                    mounted.append(side);
+            }
+            return unmountThen(mounted, path, EncryptedInterface, QStringLiteral("Lock"),
+                               request);
+        }
         const QString problem = blockCheck(path, deviceFile, false);
         if (!problem.isEmpty())
             return request.finish({ Corvane::OperationFailed, problem, {} });
@@ -210,6 +227,30 @@ void UDisksClient::unmount(const QString &deviceFile, const QVariantMap &options
                  request.finish(result);
              });
     });
+}
+
+bool UDisksClient::isContainer(const Object &object)
+{
+    return !object.hasFilesystem
+            && (object.hasEncrypted
+                || object.block.value(QStringLiteral("IdType")).toString()
+                        == QLatin1String("crypto_LUKS"));
+}
+
+bool UDisksClient::isMounted(const Object &object)
+{
+    return object.hasFilesystem
+            && !byteStrings(object.filesystem.value(QStringLiteral("MountPoints"))).isEmpty();
+}
+
+QStringList UDisksClient::clearSidesOf(const QString &containerPath) const
+{
+    QStringList sides;
+    for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
+        if (objectPath(it->block.value(QStringLiteral("CryptoBackingDevice"))) == containerPath)
+            sides.append(it.key());
+    }
+    return sides;
 }
 
 void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback done)
@@ -245,8 +286,7 @@ void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback d
         };
         QStringList mounted;
         for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
-            if (it->hasFilesystem && onDrive(*it)
-                && !byteStrings(it->filesystem.value(QStringLiteral("MountPoints"))).isEmpty())
+            if (onDrive(*it) && isMounted(*it))
                 mounted.append(it.key());
         }
         // The clear sides sort after their containers' paths only by chance; unmount them
@@ -260,14 +300,16 @@ void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback d
                                          .isEmpty();
             return aClear != bClear ? aClear : a < b;
         });
-        unmountChain(mounted, drive, request);
+        unmountThen(mounted, drive, DriveInterface, QStringLiteral("Eject"), request);
     });
 }
 
-void UDisksClient::unmountChain(QStringList paths, const QString &drivePath, Request request)
+void UDisksClient::unmountThen(QStringList paths, const QString &finalPath,
+                               const QString &finalInterface, const QString &finalMethod,
+                               Request request)
 {
     if (paths.isEmpty()) {
-        call(drivePath, DriveInterface, QStringLiteral("Eject"), { QVariantMap() }, QString(),
+        call(finalPath, finalInterface, finalMethod, { QVariantMap() }, QString(),
              [request](const UDisksResult &result, const QDBusMessage &) {
                  request.finish(result);
              });
@@ -275,10 +317,11 @@ void UDisksClient::unmountChain(QStringList paths, const QString &drivePath, Req
     }
     const QString path = paths.takeFirst();
     call(path, FilesystemInterface, QStringLiteral("Unmount"), { QVariantMap() }, QString(),
-         [this, paths, drivePath, request](const UDisksResult &result, const QDBusMessage &) {
+         [this, paths, finalPath, finalInterface, finalMethod,
+          request](const UDisksResult &result, const QDBusMessage &) {
              if (result.error != Corvane::NoError)
                  return request.finish(result);
-             unmountChain(paths, drivePath, request);
+             unmountThen(paths, finalPath, finalInterface, finalMethod, request);
          });
 }
 
@@ -364,13 +407,13 @@ QString UDisksClient::blockCheck(const QString &path, const QString &deviceFile,
         return tr("The disk service does not know %1; check that the device still exists.")
                 .arg(deviceFile);
     const Object &object = *m_objects.constFind(path);
-    const bool container = object.hasEncrypted
-            || object.block.value(QStringLiteral("IdType")).toString()
-                    == QLatin1String("crypto_LUKS");
-    if (container && !object.hasFilesystem) {
+    if (isContainer(object) && mounting) {
+        if (!clearSidesOf(path).isEmpty())
+            return tr("%1 is an encrypted container that is unlocked already: mount the "
+                      "unlocked volume on it instead.").arg(deviceFile);
         return tr("%1 is an encrypted container and needs its passphrase: unlock it first (the "
-                  "desktop asks for the passphrase), then %2 the unlocked volume that appears.")
-                .arg(deviceFile, mounting ? tr("mount") : tr("unmount"));
+                  "desktop asks for the passphrase), then mount the unlocked volume that "
+                  "appears.").arg(deviceFile);
     }
     if (!object.hasFilesystem)
         return tr("%1 holds no file system that the disk service can mount.").arg(deviceFile);
@@ -415,6 +458,8 @@ QString UDisksClient::requestName(const QString &method)
         return tr("the unmount request");
     if (method == QLatin1String("Eject"))
         return tr("the eject request");
+    if (method == QLatin1String("Lock"))
+        return tr("the lock request");
     return tr("the request for its devices");
 }
 

@@ -55,6 +55,8 @@ public:
 
     void mount(const QString &deviceFile, const QVariantMap &options, QObject *context,
                Callback done);
+    // Unmounts the file system on deviceFile; for an unlocked encrypted container, unmounts
+    // its clear side and locks the container.
     void unmount(const QString &deviceFile, const QVariantMap &options, QObject *context,
                  Callback done);
     // Unmounts every mounted file system of the drive that holds deviceFile, then ejects it.
@@ -105,7 +107,12 @@ private:
     static QString requestName(const QString &method);
     UDisksResult resultOf(const QDBusMessage &reply, const QString &method,
                           const QString &replySignature, qint64 elapsed) const;
-    void unmountChain(QStringList paths, const QString &drivePath, Request request);
+    // Unmounts the file systems at paths one after the other, then calls the final method.
+    void unmountThen(QStringList paths, const QString &finalPath, const QString &finalInterface,
+                     const QString &finalMethod, Request request);
+    static bool isContainer(const Object &object);
+    static bool isMounted(const Object &object);
+    QStringList clearSidesOf(const QString &containerPath) const;
 
 private Q_SLOTS:
     void onInterfacesAdded(const QDBusMessage &message);
