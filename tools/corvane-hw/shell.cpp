@@ -125,10 +125,10 @@ void Shell::waitForOutcomes()
     // latest; this bound only keeps a faulty backend from holding the shell forever.
     QEventLoop loop;
     QObject::connect(m_listener, &NotificationListener::settled, &loop, &QEventLoop::quit);
-    QTimer::singleShot(std::chrono::minutes(3), &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(10), &loop, &QEventLoop::quit);
     loop.exec();
     if (m_listener->pendingRequests() > 0)
-        m_out.error(QStringLiteral("no outcome of the request after 3 minutes; the backend's "
+        m_out.error(QStringLiteral("no outcome of the request after 10 minutes; the backend's "
                                    "service may be stuck"));
 }
 
