@@ -345,6 +345,23 @@ private Q_SLOTS:
         QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);
     }
 
+    void ejectLocksUnlockedContainers()
+    {
+        bus.mockCall(UDisks, UDisksRoot, QStringLiteral("AddCleartext"),
+                     { QStringLiteral("dm_0"), QStringLiteral("/dev/dm-0"), QStringLiteral("254:0"),
+                       Locked, QStringList{ QStringLiteral("/media/mock/private") } });
+        UDisksClient client;
+        Outcome outcome;
+        client.eject(QStringLiteral("/dev/sdb1"), this, outcome.callback());
+        run(outcome);
+        // The mock ejects only a drive with nothing mounted and no container unlocked.
+        QVERIFY2(outcome.result.error == Corvane::NoError, qPrintable(outcome.result.message));
+        QCOMPARE(callCount(Locked, QStringLiteral("Lock")), 1);
+        const QDBusMessage ejected = bus.mockCall(UDisks, UDisksRoot, QStringLiteral("EjectCount"),
+                                                  { QStringLiteral("/org/freedesktop/UDisks2/drives/usb") });
+        QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);
+    }
+
     void ejectStopsWhenUnmountFails()
     {
         script(Disc, QStringLiteral("Unmount"), QStringLiteral("error"),

@@ -108,6 +108,9 @@ def eject(obj, options):
             continue
         if FS_IFACE in block.props and len(block.props[FS_IFACE]['MountPoints']) > 0:
             raise dbus.exceptions.DBusException(f'{path} is mounted', name=ERROR + 'DeviceBusy')
+        for other in mockobject.objects.values():
+            if other.props.get(BLOCK_IFACE, {}).get('CryptoBackingDevice') == path:
+                raise dbus.exceptions.DBusException(f'{path} is unlocked', name=ERROR + 'DeviceBusy')
     obj.ejected = getattr(obj, 'ejected', 0) + 1
 
 

@@ -211,13 +211,13 @@ void UDisksClient::unmount(const QString &deviceFile, const QVariantMap &options
                                            "already.").arg(deviceFile),
                                         {} });
             }
-            QStringList mounted;
+            QList<Step> steps;
             for (const QString &side : clear) {
                 if (isMounted(m_objects.value(side)))
-                    mounted.append(side);
+                    steps.append({ side, FilesystemInterface, QStringLiteral("Unmount") });
             }
-            return unmountThen(mounted, path, EncryptedInterface, QStringLiteral("Lock"),
-                               request);
+            steps.append({ path, EncryptedInterface, QStringLiteral("Lock") });
+            return runSteps(steps, request);
         }
         const QString problem = blockCheck(path, deviceFile, false);
         if (!problem.isEmpty())
@@ -241,6 +241,12 @@ bool UDisksClient::isMounted(const Object &object)
 {
     return object.hasFilesystem
             && !byteStrings(object.filesystem.value(QStringLiteral("MountPoints"))).isEmpty();
+}
+
+bool UDisksClient::isClearSide(const Object &object)
+{
+    const QString backing = objectPath(object.block.value(QStringLiteral("CryptoBackingDevice")));
+    return !backing.isEmpty() && backing != QLatin1String("/");
 }
 
 QStringList UDisksClient::clearSidesOf(const QString &containerPath) const
@@ -273,55 +279,44 @@ void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback d
                                        "eject.").arg(deviceFile),
                                     {} });
         }
-        // Every mounted file system on the drive, also the clear side of an unlocked
-        // container on it, is unmounted first, as a file manager does.
-        auto onDrive = [this, &drive](const Object &object) {
-            if (objectPath(object.block.value(QStringLiteral("Drive"))) == drive)
-                return true;
-            const QString backing =
-                    objectPath(object.block.value(QStringLiteral("CryptoBackingDevice")));
-            return !backing.isEmpty() && backing != QLatin1String("/")
-                    && objectPath(m_objects.value(backing).block.value(QStringLiteral("Drive")))
-                    == drive;
+        // As a file manager does: every mounted file system on the drive is unmounted (the
+        // clear sides of its unlocked containers too), each unlocked container is locked, and
+        // then the drive ejects.
+        const auto driveOf = [this](const Object &object) {
+            return objectPath(object.block.value(QStringLiteral("Drive")));
         };
-        QStringList mounted;
+        QList<Step> unmounts;
+        QList<Step> locks;
         for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
-            if (onDrive(*it) && isMounted(*it))
-                mounted.append(it.key());
+            const bool onDrive = driveOf(*it) == drive
+                    || (isClearSide(*it)
+                        && driveOf(m_objects.value(objectPath(it->block.value(
+                                   QStringLiteral("CryptoBackingDevice")))))
+                                == drive);
+            if (!onDrive)
+                continue;
+            if (isMounted(*it))
+                unmounts.append({ it.key(), FilesystemInterface, QStringLiteral("Unmount") });
+            if (isContainer(*it) && !clearSidesOf(it.key()).isEmpty())
+                locks.append({ it.key(), EncryptedInterface, QStringLiteral("Lock") });
         }
-        // The clear sides sort after their containers' paths only by chance; unmount them
-        // first so that no container is left holding a mounted file system.
-        std::sort(mounted.begin(), mounted.end(), [this](const QString &a, const QString &b) {
-            const bool aClear = !objectPath(m_objects.value(a).block.value(
-                                                    QStringLiteral("CryptoBackingDevice")))
-                                         .isEmpty();
-            const bool bClear = !objectPath(m_objects.value(b).block.value(
-                                                    QStringLiteral("CryptoBackingDevice")))
-                                         .isEmpty();
-            return aClear != bClear ? aClear : a < b;
+        // A clear side's file system goes before any other, so no container is held.
+        std::stable_sort(unmounts.begin(), unmounts.end(), [this](const Step &a, const Step &b) {
+            return isClearSide(m_objects.value(a.path)) && !isClearSide(m_objects.value(b.path));
         });
-        unmountThen(mounted, drive, DriveInterface, QStringLiteral("Eject"), request);
+        runSteps(unmounts + locks + QList<Step>{ { drive, DriveInterface, QStringLiteral("Eject") } },
+                 request);
     });
 }
 
-void UDisksClient::unmountThen(QStringList paths, const QString &finalPath,
-                               const QString &finalInterface, const QString &finalMethod,
-                               Request request)
+void UDisksClient::runSteps(QList<Step> steps, Request request)
 {
-    if (paths.isEmpty()) {
-        call(finalPath, finalInterface, finalMethod, { QVariantMap() }, QString(),
-             [request](const UDisksResult &result, const QDBusMessage &) {
-                 request.finish(result);
-             });
-        return;
-    }
-    const QString path = paths.takeFirst();
-    call(path, FilesystemInterface, QStringLiteral("Unmount"), { QVariantMap() }, QString(),
-         [this, paths, finalPath, finalInterface, finalMethod,
-          request](const UDisksResult &result, const QDBusMessage &) {
-             if (result.error != Corvane::NoError)
+    const Step step = steps.takeFirst();
+    call(step.path, step.interface, step.method, { QVariantMap() }, QString(),
+         [this, steps, request](const UDisksResult &result, const QDBusMessage &) {
+             if (result.error != Corvane::NoError || steps.isEmpty())
                  return request.finish(result);
-             unmountThen(paths, finalPath, finalInterface, finalMethod, request);
+             runSteps(steps, request);
          });
 }
 

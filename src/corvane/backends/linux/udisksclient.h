@@ -107,10 +107,18 @@ private:
     static QString requestName(const QString &method);
     UDisksResult resultOf(const QDBusMessage &reply, const QString &method,
                           const QString &replySignature, qint64 elapsed) const;
-    // Unmounts the file systems at paths one after the other, then calls the final method.
-    void unmountThen(QStringList paths, const QString &finalPath, const QString &finalInterface,
-                     const QString &finalMethod, Request request);
+    // One call of a request made of several (unmount, lock, eject), each with empty options.
+    struct Step
+    {
+        QString path;
+        QString interface;
+        QString method;
+    };
+    // Calls the steps one after the other (there is at least one); the first error ends the
+    // request, else the last step's answer does.
+    void runSteps(QList<Step> steps, Request request);
     static bool isContainer(const Object &object);
+    static bool isClearSide(const Object &object);
     static bool isMounted(const Object &object);
     QStringList clearSidesOf(const QString &containerPath) const;
 
