@@ -282,7 +282,7 @@ void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback d
         // As a file manager does: every mounted file system on the drive is unmounted (the
         // clear sides of its unlocked containers too), each unlocked container is locked, and
         // then the drive ejects.
-        const auto driveOf = [this](const Object &object) {
+        const auto driveOf = [](const Object &object) {
             return objectPath(object.block.value(QStringLiteral("Drive")));
         };
         QList<Step> unmounts;
