@@ -166,7 +166,7 @@ void tst_Control::shellDrivesTheTestDouble()
             "result usb_photos teardown Busy\n"
             "battery battery voltage 12.5\n"
             "battery battery volts 12\n"
-            "eject-medium usb\n"
+            "eject usb\n"
             "unplug usb_table --children\n"
             "plug usb_table\n"
             "add stick name=Stick \"interfaces=StorageVolume,StorageAccess\"\n"
@@ -190,9 +190,9 @@ void tst_Control::shellDrivesTheTestDouble()
             "result " + photos + ": done",
             "> unmount usb_photos",
             "[teardownRequested] " + photos,
-            "unmount " + photos + ": done",
-            "> wait 20",
+            "unmount " + photos + ": requested",
             "[teardownDone] " + photos + " DeviceBusy \"still open\"",
+            "> wait 20",
             "> result usb_photos teardown Busy",
             "result " + photos + ": refused: 'Busy' is not an error name; write one of NoError, "
             "PermissionDenied, DeviceBusy, OperationFailed, OperationCanceled, InvalidOption, "
@@ -202,7 +202,7 @@ void tst_Control::shellDrivesTheTestDouble()
             "[voltageChanged] " + udi("battery") + " 12.5",
             "battery " + udi("battery") + ": done",
             "> battery battery volts 12",
-            "> eject-medium usb",
+            "> eject usb",
             "> unplug usb_table --children",
             "[deviceRemoved] " + udi("usb_data"),
             "[deviceRemoved] " + photos,
@@ -277,9 +277,9 @@ void tst_Control::attachDrivesTheApplication()
     QCOMPARE(run.lines, QStringList({
             "> mount usb_data",
             "[setupRequested] " + udi("usb_data"),
-            "mount " + udi("usb_data") + ": done",
-            "> wait 100",
+            "mount " + udi("usb_data") + ": requested",
             "[setupDone] " + udi("usb_data") + " PermissionDenied \"not allowed to mount Data\"",
+            "> wait 100",
             "> battery battery energy 12.5",
             "[propertyChanged] " + udi("battery") + " energy=PropertyModified",
             "[energyChanged] " + udi("battery") + " 12.5",
@@ -377,7 +377,7 @@ void tst_Control::monitorPrintsEveryEventOnce()
 
     const Run run = runTool({"attach", socketPath()},
                             "result dvd eject DeviceBusy 0 tray held\n"
-                            "eject-medium dvd\n"
+                            "eject dvd\n"
                             "wait 50\n"
                             "charge-level battery 20\n"
                             "condition usb overheat hot\n"

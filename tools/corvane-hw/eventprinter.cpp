@@ -62,9 +62,9 @@ QString EventPrinter::text(const QJsonObject &event)
         details = event.value(QStringLiteral("chargeState")).toString();
     } else if (event.contains(QStringLiteral("error"))) {
         details = event.value(QStringLiteral("error")).toString();
-        const QJsonValue data = event.value(QStringLiteral("errorData"));
-        if (!data.isNull() && !data.isUndefined())
-            details += QStringLiteral(" \"%1\"").arg(data.toVariant().toString());
+        const QString data = event.value(QStringLiteral("errorData")).toVariant().toString();
+        if (!data.isEmpty())
+            details += QStringLiteral(" \"%1\"").arg(data);
     } else if (event.contains(QStringLiteral("value"))) {
         details = event.value(QStringLiteral("value")).toVariant().toString();
     }
@@ -76,8 +76,20 @@ QString EventPrinter::text(const QJsonObject &event)
 
 void EventPrinter::print(const QJsonObject &event)
 {
-    if (!passes(event))
-        return;
+    const QString name = event.value(QStringLiteral("event")).toString();
+    const bool outcome = name.endsWith(QLatin1String("Done"));
+    if (name.endsWith(QLatin1String("Requested")))
+        ++m_pending;
+    else if (outcome && m_pending > 0)
+        --m_pending;
+    if (passes(event))
+        write(event);
+    if (outcome && m_pending == 0)
+        Q_EMIT settled();
+}
+
+void EventPrinter::write(const QJsonObject &event)
+{
     const QDateTime now = QDateTime::currentDateTime();
     if (m_out.isJson()) {
         QJsonObject object = event;

@@ -338,7 +338,7 @@ int main(int argc, char *argv[])
             output.warning(QStringLiteral("the application closed the connection; the commands "
                                           "that change its machine fail from now on"));
         });
-        Shell shell(output, commands, control);
+        Shell shell(output, commands, control, printer);
         if (parser.isSet(scriptOption)) {
             QFile script(parser.value(scriptOption));
             if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -363,8 +363,9 @@ int main(int argc, char *argv[])
         if (name == QLatin1String("shell") && !parser.isSet(scriptOption)
             && isatty(fileno(stdin)))
             output.error(QStringLiteral("this computer's devices cannot be plugged or changed "
-                                        "from the shell; use --machine FILE or --machine :sample "
-                                        "for a machine that can"));
+                                        "from the shell, only mounted, unmounted and ejected "
+                                        "(through the system's disk service); use --machine FILE "
+                                        "or --machine :sample for a machine that can"));
     } else {
         const QString problem = machineProblem(machine);
         if (!problem.isEmpty()) {
@@ -401,14 +402,17 @@ int main(int argc, char *argv[])
         if (parser.isSet(queryOption))
             printer.setQuery(query);
         SignalWatcher interruption;
-        QObject::connect(&interruption, &SignalWatcher::signalled, &app, &QCoreApplication::quit);
-        output.note(QStringLiteral("watching the machine %1; Ctrl+C ends").arg(machine));
+        QObject::connect(&interruption, &SignalWatcher::signalled, &app,
+                         &QCoreApplication::quit);
+        output.note(thisComputer
+                            ? QStringLiteral("watching this computer; Ctrl+C ends")
+                            : QStringLiteral("watching the machine %1; Ctrl+C ends").arg(machine));
         app.exec();
         return ExitSuccess;
     }
 
     LocalControl control;
-    Shell shell(output, commands, control);
+    Shell shell(output, commands, control, printer);
     if (parser.isSet(scriptOption)) {
         QFile script(parser.value(scriptOption));
         if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {

@@ -13,6 +13,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
 
+#include <iterator>
+
 using Corvane::Device;
 using Corvane::DeviceInterface;
 
@@ -45,9 +47,23 @@ void NotificationListener::attach(const QString &udi)
         listen(generic, udi, SIGNAL(conditionRaised(QString,QString)),
                SLOT(onConditionRaised(QString,QString)));
     }
-    if (QObject *access = device.asDeviceInterface(DeviceInterface::StorageAccess))
+    if (QObject *access = device.asDeviceInterface(DeviceInterface::StorageAccess)) {
         listen(access, udi, SIGNAL(accessibilityChanged(bool,QString)),
                SLOT(onAccessibilityChanged(bool,QString)));
+        listen(access, udi, SIGNAL(setupRequested(QString)), SLOT(onSetupRequested(QString)));
+        listen(access, udi, SIGNAL(teardownRequested(QString)),
+               SLOT(onTeardownRequested(QString)));
+        listen(access, udi, SIGNAL(setupDone(Corvane::ErrorType,QVariant,QString)),
+               SLOT(onSetupDone(Corvane::ErrorType,QVariant,QString)));
+        listen(access, udi, SIGNAL(teardownDone(Corvane::ErrorType,QVariant,QString)),
+               SLOT(onTeardownDone(Corvane::ErrorType,QVariant,QString)));
+    }
+    if (QObject *drive = device.asDeviceInterface(DeviceInterface::OpticalDrive)) {
+        listen(drive, udi, SIGNAL(ejectRequested(QString)), SLOT(onEjectRequested(QString)));
+        listen(drive, udi, SIGNAL(ejectDone(Corvane::ErrorType,QVariant,QString)),
+               SLOT(onEjectDone(Corvane::ErrorType,QVariant,QString)));
+        listen(drive, udi, SIGNAL(ejectPressed(QString)), SLOT(onEjectPressed(QString)));
+    }
     if (QObject *battery = device.asDeviceInterface(DeviceInterface::Battery)) {
         listen(battery, udi, SIGNAL(chargePercentChanged(int,QString)),
                SLOT(onChargePercentChanged(int,QString)));
@@ -64,26 +80,10 @@ QJsonObject notice(const char *name, const QString &udi)
     return {{QStringLiteral("event"), QLatin1String(name)}, {QStringLiteral("udi"), udi}};
 }
 
-QJsonObject outcome(const char *name, const QString &udi, Corvane::ErrorType error,
-                    const QVariant &data)
-{
-    static const char *const names[] = {"NoError",           "PermissionDenied", "DeviceBusy",
-                                        "OperationFailed",   "OperationCanceled",
-                                        "InvalidOption",     "DriverMissing"};
-    QJsonObject object = notice(name, udi);
-    object.insert(QStringLiteral("error"), uint(error) < std::size(names)
-                          ? QString::fromLatin1(names[error])
-                          : QString::number(uint(error)));
-    object.insert(QStringLiteral("errorData"),
-                  data.isValid() ? QJsonValue::fromVariant(data) : QJsonValue());
-    return object;
-}
-
 } // namespace
 
-// The request and outcome signals of storage accesses and optical drives, and the battery
-// values beyond the charge, connected by member pointer: once per facade, as the facades of
-// a device live as long as it is plugged.
+// The battery values beyond the charge, connected by member pointer: once per facade, as the
+// facades of a device live as long as it is plugged.
 void NotificationListener::listenToOutcomes(const QString &udi)
 {
     using namespace Corvane;
@@ -95,32 +95,6 @@ void NotificationListener::listenToOutcomes(const QString &udi)
         connect(facade, &QObject::destroyed, this, [this, facade] { m_hooked.remove(facade); });
         return true;
     };
-    auto *access = device.as<StorageAccess>();
-    if (firstTime(access)) {
-        connect(access, &StorageAccess::setupRequested, this,
-                [this, udi] { m_printer.print(notice("setupRequested", udi)); });
-        connect(access, &StorageAccess::teardownRequested, this,
-                [this, udi] { m_printer.print(notice("teardownRequested", udi)); });
-        connect(access, &StorageAccess::setupDone, this,
-                [this, udi](ErrorType error, const QVariant &data) {
-                    m_printer.print(outcome("setupDone", udi, error, data));
-                });
-        connect(access, &StorageAccess::teardownDone, this,
-                [this, udi](ErrorType error, const QVariant &data) {
-                    m_printer.print(outcome("teardownDone", udi, error, data));
-                });
-    }
-    auto *drive = device.as<OpticalDrive>();
-    if (firstTime(drive)) {
-        connect(drive, &OpticalDrive::ejectPressed, this,
-                [this, udi] { m_printer.print(notice("ejectPressed", udi)); });
-        connect(drive, &OpticalDrive::ejectRequested, this,
-                [this, udi] { m_printer.print(notice("ejectRequested", udi)); });
-        connect(drive, &OpticalDrive::ejectDone, this,
-                [this, udi](ErrorType error, const QVariant &data) {
-                    m_printer.print(outcome("ejectDone", udi, error, data));
-                });
-    }
     auto *battery = device.as<Battery>();
     if (firstTime(battery)) {
         const auto relay = [this, udi, battery](auto signal, const char *name) {
@@ -231,4 +205,72 @@ void NotificationListener::onChargeStateChanged(int newState, const QString &udi
     QJsonObject object = notice("chargeStateChanged", udi);
     object.insert(QStringLiteral("chargeState"), enumKey("ChargeState", newState));
     m_printer.print(object);
+}
+
+namespace {
+
+// The names of Corvane::ErrorType, as printed.
+QString errorName(Corvane::ErrorType error)
+{
+    static const char *const names[] = {"NoError",           "PermissionDenied", "DeviceBusy",
+                                        "OperationFailed",   "OperationCanceled",
+                                        "InvalidOption",     "DriverMissing"};
+    return error < std::size(names) ? QString::fromLatin1(names[error])
+                                    : QString::number(error);
+}
+
+} // namespace
+
+void NotificationListener::requested(const char *event, const QString &udi)
+{
+    m_printer.print(notice(event, udi));
+}
+
+void NotificationListener::done(const char *event, Corvane::ErrorType error,
+                                const QVariant &errorData, const QString &udi)
+{
+    QJsonObject object = notice(event, udi);
+    object.insert(QStringLiteral("error"), errorName(error));
+    const QString data = errorData.toString();
+    if (!data.isEmpty())
+        object.insert(QStringLiteral("errorData"), data);
+    m_printer.print(object);
+}
+
+void NotificationListener::onSetupRequested(const QString &udi)
+{
+    requested("setupRequested", udi);
+}
+
+void NotificationListener::onTeardownRequested(const QString &udi)
+{
+    requested("teardownRequested", udi);
+}
+
+void NotificationListener::onEjectRequested(const QString &udi)
+{
+    requested("ejectRequested", udi);
+}
+
+void NotificationListener::onSetupDone(Corvane::ErrorType error, const QVariant &errorData,
+                                       const QString &udi)
+{
+    done("setupDone", error, errorData, udi);
+}
+
+void NotificationListener::onTeardownDone(Corvane::ErrorType error, const QVariant &errorData,
+                                          const QString &udi)
+{
+    done("teardownDone", error, errorData, udi);
+}
+
+void NotificationListener::onEjectDone(Corvane::ErrorType error, const QVariant &errorData,
+                                       const QString &udi)
+{
+    done("ejectDone", error, errorData, udi);
+}
+
+void NotificationListener::onEjectPressed(const QString &udi)
+{
+    m_printer.print(notice("ejectPressed", udi));
 }

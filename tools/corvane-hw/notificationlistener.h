@@ -6,6 +6,9 @@
 #include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
+#include <QtCore/QVariant>
+
+#include <corvane/deviceinterface.h>
 
 class EventPrinter;
 
@@ -30,6 +33,13 @@ private Q_SLOTS:
     void onAccessibilityChanged(bool accessible, const QString &udi);
     void onChargePercentChanged(int value, const QString &udi);
     void onChargeStateChanged(int newState, const QString &udi);
+    void onSetupRequested(const QString &udi);
+    void onTeardownRequested(const QString &udi);
+    void onEjectRequested(const QString &udi);
+    void onSetupDone(Corvane::ErrorType error, const QVariant &errorData, const QString &udi);
+    void onTeardownDone(Corvane::ErrorType error, const QVariant &errorData, const QString &udi);
+    void onEjectDone(Corvane::ErrorType error, const QVariant &errorData, const QString &udi);
+    void onEjectPressed(const QString &udi);
     void onFacadeDestroyed(QObject *facade);
 
 private:
@@ -37,6 +47,9 @@ private:
     void listenToOutcomes(const QString &udi);
     QString udiOfSender() const;
     QString enumKey(const char *enumName, int value) const;
+    void requested(const char *event, const QString &udi);
+    void done(const char *event, Corvane::ErrorType error, const QVariant &errorData,
+              const QString &udi);
 
     EventPrinter &m_printer;
     QHash<QObject *, QString> m_facadeUdis;

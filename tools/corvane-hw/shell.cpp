@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "devicedescription.h"
+#include "eventprinter.h"
 #include "fragmentcheck.h"
 #include "machinecontrol.h"
 #include "output.h"
@@ -14,6 +15,8 @@
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 
+#include <chrono>
+
 #include <unistd.h>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
@@ -25,9 +28,9 @@ using Corvane::DeviceInterface;
 namespace {
 
 const char *const commandList =
-        "plug, unplug, set, remove, mount, unmount, eject-medium, press-eject, lock, unlock, "
-        "break, condition, charge-level, charge-state, battery, result, add, add-xml, delete, "
-        "wait, list, tree, show, query, path, types, check, help, quit";
+        "plug, unplug, set, remove, mount, unmount, eject, press-eject, lock, unlock, break, "
+        "condition, charge-level, charge-state, battery, result, add, add-xml, delete, wait, "
+        "list, tree, show, query, path, types, check, help, quit";
 
 // The charge state as a Battery::ChargeState key ("Charging"), a machine-file text
 // ("charging") or a number.
@@ -53,10 +56,11 @@ bool parseChargeState(const QString &text, int *state)
 
 } // namespace
 
-Shell::Shell(Output &output, Commands &commands, MachineControl &control)
+Shell::Shell(Output &output, Commands &commands, MachineControl &control, EventPrinter &printer)
     : m_out(output)
     , m_commands(commands)
     , m_control(control)
+    , m_printer(printer)
 {
 }
 
@@ -71,6 +75,7 @@ QString Shell::helpText()
             "  set UDI KEY VALUE           store a property (VALUE is the rest of the line)\n"
             "  remove UDI KEY              remove a property\n"
             "  mount UDI, unmount UDI      set up or tear down a storage access\n"
+            "  eject UDI                   eject the disc of an optical drive\n"
             "  lock UDI [REASON]           lock a device; unlock UDI\n"
             "  break UDI [on|off]          make a device refuse changes, or accept them again\n"
             "  condition UDI NAME [REASON] make a device raise a condition\n"
@@ -81,8 +86,7 @@ QString Shell::helpText()
             "                              time-to-full, energy, energy-full,\n"
             "                              energy-full-design, energy-rate, voltage,\n"
             "                              temperature, remaining-time, rechargeable\n"
-            "  eject-medium UDI            eject an optical drive's disc; press-eject UDI\n"
-            "                              presses the drive's button\n"
+            "  press-eject UDI             press an optical drive's eject button\n"
             "  result UDI OP ERROR [DELAY [DATA]]  make setup, teardown or eject (OP) answer\n"
             "                              ERROR (NoError, PermissionDenied, DeviceBusy, ...)\n"
             "                              after DELAY ms; 'result UDI OP clear' undoes it\n"
@@ -94,7 +98,9 @@ QString Shell::helpText()
             "PREDICATE,\n"
             "  path PATH, types, check [FILE]   as the commands of the same names\n"
             "  help, quit\n"
-            "Notifications are printed as they arrive: [signalName] UDI details.");
+            "Notifications are printed as they arrive: [signalName] UDI details. A request\n"
+            "that the backend carries out later (mounting through the system's disk service)\n"
+            "prints its [...Requested] signal, and the shell waits for its [...Done] signal.");
 }
 
 int Shell::run(QTextStream &input, bool interactive)
@@ -119,6 +125,7 @@ int Shell::run(QTextStream &input, bool interactive)
             m_out.line(QStringLiteral("> ") + line);
         if (!runLine(line))
             allRan = false;
+        waitForOutcomes();
         m_control.settle();
     }
     return allRan ? ExitSuccess : ExitNotFound;
@@ -133,6 +140,23 @@ void Shell::waitForInput()
     QObject::connect(&input, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     m_control.settle();
     loop.exec();
+}
+
+void Shell::waitForOutcomes()
+{
+    if (m_printer.pendingRequests() == 0)
+        return;
+    // The backend ends every request with a Done signal, after its own time-out at the
+    // latest; this bound only keeps a faulty backend from holding the shell forever.
+    QEventLoop loop;
+    QObject::connect(&m_printer, &EventPrinter::settled, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(10), &loop, &QEventLoop::quit);
+    m_control.settle();
+    if (m_printer.pendingRequests() > 0)
+        loop.exec();
+    if (m_printer.pendingRequests() > 0)
+        m_out.error(QStringLiteral("no outcome of the request after 10 minutes; the backend's "
+                                   "service may be stuck"));
 }
 
 QList<Shell::Token> Shell::tokenize(const QString &line)
@@ -190,16 +214,25 @@ void Shell::result(const QString &command, const QString &udi, bool ok, const QS
         m_out.error(QStringLiteral("%1 %2: %3").arg(command, udi, m_control.failure()));
         return;
     }
+    if (!m_control.failure().isEmpty()) {
+        m_out.error(QStringLiteral("%1 %2: %3").arg(command, udi, m_control.failure()));
+        return;
+    }
+    // A request the backend announced is under way; its Done signal tells the outcome.
+    const bool pending = ok && m_printer.pendingRequests() > 0;
     if (m_out.isJson()) {
         QJsonObject object{{QStringLiteral("command"), command},
                            {QStringLiteral("udi"), udi},
                            {QStringLiteral("ok"), ok}};
         if (!ok)
             object.insert(QStringLiteral("refused"), refusal);
+        if (pending)
+            object.insert(QStringLiteral("pending"), true);
         m_out.object(object);
     } else {
-        m_out.line(ok ? QStringLiteral("%1 %2: done").arg(command, udi)
-                      : QStringLiteral("%1 %2: refused: %3").arg(command, udi, refusal));
+        m_out.line(!ok      ? QStringLiteral("%1 %2: refused: %3").arg(command, udi, refusal)
+                   : pending ? QStringLiteral("%1 %2: requested").arg(command, udi)
+                             : QStringLiteral("%1 %2: done").arg(command, udi));
     }
 }
 
@@ -348,11 +381,11 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
     static const QStringList controls = {
             QStringLiteral("plug"),   QStringLiteral("unplug"),    QStringLiteral("set"),
             QStringLiteral("remove"), QStringLiteral("mount"),     QStringLiteral("unmount"),
+            QStringLiteral("eject"),
             QStringLiteral("lock"),   QStringLiteral("unlock"),    QStringLiteral("break"),
             QStringLiteral("condition"), QStringLiteral("charge-level"),
             QStringLiteral("charge-state"), QStringLiteral("battery"),
-            QStringLiteral("eject-medium"), QStringLiteral("press-eject"),
-            QStringLiteral("result"), QStringLiteral("delete")};
+            QStringLiteral("press-eject"), QStringLiteral("result"), QStringLiteral("delete")};
     if (!controls.contains(command)) {
         m_out.error(QStringLiteral("unknown command '%1'; the commands are: %2 ('help' explains "
                                    "them)")
@@ -417,8 +450,19 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
             return false;
         }
         result(command, udi, mount ? m_control.setup(udi) : m_control.teardown(udi),
-               mount ? QStringLiteral("it is mounted already, or the device is broken")
-                     : QStringLiteral("it is not mounted, or the device is broken"));
+               mount ? QStringLiteral("it is mounted already, the device is broken, or the "
+                                      "backend cannot mount it")
+                     : QStringLiteral("it is not mounted, the device is broken, or the backend "
+                                      "cannot unmount it"));
+    } else if (command == QLatin1String("eject")) {
+        if (!device.interfaces.contains(QLatin1String("OpticalDrive"))) {
+            m_out.error(QStringLiteral("%1 has no OpticalDrive interface; 'list --type "
+                                       "OpticalDrive' lists the drives that eject")
+                                .arg(udi));
+            return false;
+        }
+        result(command, udi, m_control.eject(udi),
+               QStringLiteral("the backend cannot eject this drive"));
     } else if (command == QLatin1String("lock")) {
         result(command, udi, m_control.lock(udi, rest(line, tokens, 2)),
                QStringLiteral("the device is locked already, or it is broken"));
@@ -515,15 +559,10 @@ int Shell::runTestDouble(const QString &command, const QString &udi,
         result(command, udi, m_control.setBatteryValue(udi, name, value), QString());
         return 1;
     }
-    if (command == QLatin1String("eject-medium") || command == QLatin1String("press-eject")) {
+    if (command == QLatin1String("press-eject")) {
         if (lacks("OpticalDrive", "the optical drives"))
             return 0;
-        if (command == QLatin1String("press-eject"))
-            result(command, udi, m_control.pressEjectButton(udi), QString());
-        else
-            result(command, udi, m_control.eject(udi),
-                   QStringLiteral("the drive ejects only with an eject result ('result UDI "
-                                  "eject NoError'), and one request at a time"));
+        result(command, udi, m_control.pressEjectButton(udi), QString());
         return 1;
     }
     if (command != QLatin1String("result"))

@@ -6,6 +6,7 @@
 #include "machinecontrol.h"
 
 class Commands;
+class EventPrinter;
 class Output;
 class QTextStream;
 
@@ -15,7 +16,7 @@ class QTextStream;
 class Shell
 {
 public:
-    Shell(Output &output, Commands &commands, MachineControl &control);
+    Shell(Output &output, Commands &commands, MachineControl &control, EventPrinter &printer);
 
     // Runs every line of input; 0 when every line could be run, 1 otherwise.
     int run(QTextStream &input, bool interactive);
@@ -45,9 +46,13 @@ private:
     // The text of the line from token index on; a single quoted token loses its quotes.
     static QString rest(const QString &line, const QList<Token> &tokens, int index);
 
+    // Runs the event loop until every request the backend announced has its outcome.
+    void waitForOutcomes();
+
     Output &m_out;
     Commands &m_commands;
     MachineControl &m_control;
+    EventPrinter &m_printer;
 };
 
 #endif

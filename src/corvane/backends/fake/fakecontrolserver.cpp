@@ -55,13 +55,6 @@ QString errorText(ErrorType error)
     return FakeDevice::errorName(error);
 }
 
-QJsonValue jsonValue(const QVariant &value)
-{
-    if (!value.isValid())
-        return QJsonValue();
-    return QJsonValue::fromVariant(value);
-}
-
 // A number of a request as an integer type: out-of-range values (and NaN) are clamped, as a
 // plain conversion would be undefined.
 template<typename Integer>
@@ -86,7 +79,10 @@ QJsonObject outcome(const char *name, const QString &udi, ErrorType error,
 {
     QJsonObject object = notice(name, udi);
     object.insert(QStringLiteral("error"), errorText(error));
-    object.insert(QStringLiteral("errorData"), jsonValue(errorData));
+    // As the tool prints outcomes: the data as text, left out when there is none.
+    const QString data = errorData.toString();
+    if (!data.isEmpty())
+        object.insert(QStringLiteral("errorData"), data);
     return object;
 }
 
