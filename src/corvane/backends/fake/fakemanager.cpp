@@ -167,7 +167,7 @@ QStringList FakeManager::udisOfType(const QString &parentUdi, Type type)
     QStringList result;
     if (!parentUdi.isEmpty()) {
         for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
-            if (it.value()->property(QStringLiteral("parent")).toString() == parentUdi
+            if (it.value()->parentUdi() == parentUdi
                 && (type == Type::Unknown || it.value()->hasInterface(type)))
                 result.append(it.key());
         }
