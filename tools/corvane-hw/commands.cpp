@@ -339,34 +339,33 @@ int Commands::types()
 
 int Commands::check(const QString &fileName)
 {
-    MachineChecker checker;
-    if (!checker.check(fileName)) {
-        m_out.error(QStringLiteral("cannot read '%1': %2; pass the path of a machine file")
-                            .arg(fileName, checker.errorString()));
-        return ExitUsage;
-    }
-    const QList<MachineChecker::Problem> problems = checker.problems();
-    if (m_out.isJson()) {
-        QJsonArray array;
-        for (const MachineChecker::Problem &problem : problems)
+    // Text lines are printed as the checker finds them; JSON is one document, so it waits.
+    QJsonArray array;
+    MachineChecker checker([&](const MachineChecker::Problem &problem) {
+        if (m_out.isJson())
             array.append(QJsonObject{{QStringLiteral("line"), problem.line},
                                      {QStringLiteral("column"), problem.column},
                                      {QStringLiteral("message"), problem.message}});
-        m_out.object({{QStringLiteral("file"), fileName}, {QStringLiteral("problems"), array}});
-    } else {
-        for (const MachineChecker::Problem &problem : problems)
+        else
             m_out.line(QStringLiteral("%1:%2:%3: %4")
                                .arg(fileName)
                                .arg(problem.line)
                                .arg(problem.column)
                                .arg(problem.message));
-        m_out.line(problems.isEmpty()
-                           ? QStringLiteral("%1: no problems found; the library reads every "
-                                            "device as written")
-                                     .arg(fileName)
-                           : QStringLiteral("%1: %2 problem(s) found")
-                                     .arg(fileName)
-                                     .arg(problems.size()));
+    });
+    if (!checker.check(fileName)) {
+        m_out.error(QStringLiteral("cannot read '%1': %2; pass the path of a machine file")
+                            .arg(fileName, checker.errorString()));
+        return ExitUsage;
     }
-    return problems.isEmpty() ? ExitSuccess : ExitNotFound;
+    const int count = checker.problemCount();
+    if (m_out.isJson()) {
+        m_out.object({{QStringLiteral("file"), fileName}, {QStringLiteral("problems"), array}});
+    } else {
+        m_out.line(count == 0 ? QStringLiteral("%1: no problems found; the library reads every "
+                                               "device as written")
+                                        .arg(fileName)
+                              : QStringLiteral("%1: %2 problem(s) found").arg(fileName).arg(count));
+    }
+    return count == 0 ? ExitSuccess : ExitNotFound;
 }

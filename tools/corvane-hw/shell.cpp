@@ -12,7 +12,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
-#include <QtCore/QTextStream>
+#include <QtCore/QIODevice>
 
 using Corvane::Device;
 using Corvane::DeviceInterface;
@@ -49,6 +49,38 @@ bool parseChargeState(Device &device, const QString &text, int *state)
     return false;
 }
 
+// The next line of input without its line end, at most Shell::maxLineLength bytes. A longer
+// line is read to its end and dropped, so memory stays bounded; *tooLong tells of it. False at
+// the end of the input.
+bool readLine(QIODevice &input, QByteArray *line, bool *tooLong)
+{
+    *tooLong = false;
+    // readLine() stores at most size - 1 bytes and a terminating NUL: room for one byte more
+    // than the limit, which tells a line at the limit from a longer one.
+    line->resize(Shell::maxLineLength + 2);
+    const qint64 got = input.readLine(line->data(), line->size());
+    if (got <= 0) {
+        line->clear();
+        return false;
+    }
+    line->resize(got);
+    if (line->endsWith('\n')) {
+        line->chop(1);
+        return true;
+    }
+    if (got <= Shell::maxLineLength)
+        return true; // the last line, without a line end
+    *tooLong = true;
+    line->clear();
+    char rest[4096];
+    while (true) {
+        const qint64 part = input.readLine(rest, sizeof rest);
+        if (part <= 0 || rest[part - 1] == '\n')
+            break;
+    }
+    return true;
+}
+
 } // namespace
 
 Shell::Shell(Output &output, Commands &commands)
@@ -78,22 +110,30 @@ QString Shell::helpText()
             "Notifications are printed as they arrive: [signalName] UDI details.");
 }
 
-int Shell::run(QTextStream &input, bool interactive)
+int Shell::run(QIODevice &input, bool interactive)
 {
     NotificationListener listener(m_out);
     listener.attachAll();
 
     bool allRan = true;
-    QTextStream prompt(stdout);
+    QByteArray bytes;
+    qint64 number = 0;
     while (true) {
-        if (interactive) {
-            prompt << "corvane-hw> ";
-            prompt.flush();
-        }
-        QString line;
-        if (!input.readLineInto(&line))
+        if (interactive)
+            m_out.prompt(QStringLiteral("corvane-hw> "));
+        bool tooLong = false;
+        if (!readLine(input, &bytes, &tooLong))
             break;
-        line = line.trimmed();
+        ++number;
+        if (tooLong) {
+            m_out.error(QStringLiteral("line %1 is longer than %2 KiB and is skipped; write "
+                                       "shorter lines")
+                                .arg(number)
+                                .arg(maxLineLength / 1024));
+            allRan = false;
+            continue;
+        }
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line == QLatin1String("quit") || line == QLatin1String("exit"))
@@ -178,7 +218,9 @@ bool Shell::runLine(const QString &line)
     const QString command = tokens.constFirst().text;
 
     if (command == QLatin1String("help")) {
-        m_out.line(helpText());
+        const QStringList lines = helpText().split(QLatin1Char('\n'));
+        for (const QString &text : lines)
+            m_out.line(text);
         return true;
     }
     if (command == QLatin1String("tree"))

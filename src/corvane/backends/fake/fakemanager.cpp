@@ -1,6 +1,7 @@
 #include "fakemanager.h"
 
 #include "fakedevice.h"
+#include "fakemachinestream.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
@@ -107,6 +108,7 @@ QDomElement readDeviceElement(QXmlStreamReader &reader, QDomDocument &document)
     return device;
 }
 
+
 } // namespace
 
 class FakeManagerPrivate
@@ -118,6 +120,7 @@ public:
     QMap<QString, QMap<QString, QVariant>> unpluggedDevices;
     QString machineFile;
     QSet<Type> supportedTypes;
+    FakeManager::ReadError readError;
 
     // One copy of each text while a file is read: a machine repeats its keys and most of its
     // values (parents, interface lists, booleans) from device to device, and the devices then
@@ -139,13 +142,33 @@ FakeManager::FakeManager(QObject *parent, const QString &machineFile)
 {
     d->machineFile = machineFile;
     parseMachineFile();
-    d->supportedTypes = {Type::GenericInterface, Type::Processor,     Type::Block,
-                         Type::StorageAccess,    Type::StorageDrive,  Type::OpticalDrive,
-                         Type::StorageVolume,    Type::OpticalDisc,   Type::Camera,
-                         Type::PortableMediaPlayer, Type::Battery,    Type::NetworkShare};
+    d->supportedTypes = servedTypes();
+}
+
+FakeManager::FakeManager(QObject *parent, QIODevice *device, const QString &name)
+    : Corvane::Ifaces::DeviceManager(parent)
+    , d(new FakeManagerPrivate)
+{
+    d->machineFile = name;
+    readMachine(device);
+    d->supportedTypes = servedTypes();
 }
 
 FakeManager::~FakeManager() = default;
+
+QSet<Type> FakeManager::servedTypes()
+{
+    return {Type::GenericInterface, Type::Processor,     Type::Block,
+            Type::StorageAccess,    Type::StorageDrive,  Type::OpticalDrive,
+            Type::StorageVolume,    Type::OpticalDisc,   Type::Camera,
+            Type::PortableMediaPlayer, Type::Battery,    Type::NetworkShare};
+}
+
+FakeManager::ReadError FakeManager::readError() const
+{
+    return d->readError;
+}
+
 
 QString FakeManager::udiRoot() const
 {
@@ -224,14 +247,22 @@ void FakeManager::parseMachineFile()
     QFile file(d->machineFile);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << parseMachineFileSignature << "Error while opening " << d->machineFile;
+        d->readError.reason = ReadError::CannotOpen;
+        d->readError.message = file.errorString();
         return;
     }
+    readMachine(&file);
+}
+
+void FakeManager::readMachine(QIODevice *device)
+{
 
     // The file is streamed rather than loaded as a whole document tree: a tree costs a few
     // kilobytes per element, so a file of a million elements would take gigabytes. Only the
     // device elements of the root are kept, each as a small element of its own, and devices
     // are announced only once the whole file has proved well-formed.
-    QXmlStreamReader reader(&file);
+    FakeMachineStream stream(device);
+    QXmlStreamReader reader(&stream);
     reader.setNamespaceProcessing(false);
     QDomDocument scratch;
     QList<FakeDevice *> devices;
@@ -259,13 +290,15 @@ void FakeManager::parseMachineFile()
                 devices.append(device);
         }
     }
-    if (reader.hasError()) {
+    if (reader.hasError() || stream.exceeded()) {
         qDeleteAll(devices);
         qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
-        file.close();
+        d->readError.reason = stream.exceeded() ? ReadError::TooLong : ReadError::NotWellFormed;
+        d->readError.message = stream.exceeded() ? stream.exceededMessage() : reader.errorString();
+        d->readError.line = reader.lineNumber();
+        d->readError.column = reader.columnNumber() + 1;
         return;
     }
-    file.close();
 
     qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
 
