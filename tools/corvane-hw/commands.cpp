@@ -108,6 +108,7 @@ int Commands::tree()
         udis.insert(device.udi());
 
     m_children.clear();
+    m_drawn.clear();
     QList<Device> roots;
     // QMultiMap returns the values of one key newest first: insert in reverse to keep the
     // machine's order.
@@ -119,20 +120,39 @@ int Commands::tree()
             m_children.insert(parent, it->udi());
     }
 
-    if (m_out.isJson()) {
-        QJsonArray array;
-        for (Device &root : roots)
-            array.append(treeJson(root));
-        m_out.object({{QStringLiteral("devices"), array}});
-    } else {
-        for (int i = 0; i < roots.size(); ++i)
-            treeLines(roots[i], QString(), i == roots.size() - 1, true);
+    QJsonArray array;
+    const auto draw = [&](Device &root, bool last, const QString &note) {
+        if (m_out.isJson()) {
+            QJsonObject object = treeJson(root);
+            if (!note.isEmpty())
+                object.insert(QStringLiteral("parentCycle"), true);
+            array.append(object);
+        } else {
+            treeLines(root, QString(), last, true, note);
+        }
+    };
+    for (int i = 0; i < roots.size(); ++i)
+        draw(roots[i], i == roots.size() - 1, QString());
+    // A device that is its own parent, or whose parent chain comes back to it, is below no
+    // root: each such group is drawn from its first device in the machine's order.
+    for (Device &device : devices) {
+        if (m_drawn.contains(device.udi()))
+            continue;
+        draw(device, true,
+             device.parentUdi() == device.udi()
+                     ? QStringLiteral("(its own parent)")
+                     : QStringLiteral("(in a parent cycle: parent %1)")
+                               .arg(DeviceDescription::shortUdi(device.parentUdi())));
     }
+    if (m_out.isJson())
+        m_out.object({{QStringLiteral("devices"), array}});
     return devices.isEmpty() ? ExitNotFound : ExitSuccess;
 }
 
-void Commands::treeLines(Device &device, const QString &indent, bool last, bool root)
+void Commands::treeLines(Device &device, const QString &indent, bool last, bool root,
+                         const QString &note)
 {
+    m_drawn.insert(device.udi());
     QString line = root ? QString() : indent + (last ? QStringLiteral("└── ") : QStringLiteral("├── "));
     line += DeviceDescription::shortUdi(device.udi());
     if (!device.product().isEmpty())
@@ -144,19 +164,29 @@ void Commands::treeLines(Device &device, const QString &indent, bool last, bool 
     const QString state = DeviceDescription::shortState(device);
     if (!state.isEmpty())
         line += QStringLiteral("  ") + state;
+    if (!note.isEmpty())
+        line += QStringLiteral("  ") + note;
     m_out.line(line);
 
     const QString childIndent =
             root ? QString() : indent + (last ? QStringLiteral("    ") : QStringLiteral("│   "));
-    const QStringList children = m_children.values(device.udi());
+    const QStringList children = undrawnChildren(device.udi());
     for (int i = 0; i < children.size(); ++i) {
         Device child(children.at(i));
-        treeLines(child, childIndent, i == children.size() - 1, false);
+        treeLines(child, childIndent, i == children.size() - 1, false, QString());
     }
+}
+
+QStringList Commands::undrawnChildren(const QString &udi) const
+{
+    QStringList children = m_children.values(udi);
+    children.removeIf([this](const QString &child) { return m_drawn.contains(child); });
+    return children;
 }
 
 QJsonObject Commands::treeJson(Device &device)
 {
+    m_drawn.insert(device.udi());
     QJsonObject object = DeviceDescription::listJson(device);
     object.insert(QStringLiteral("icon"), device.icon());
     object.insert(QStringLiteral("emblems"), QJsonArray::fromStringList(device.emblems()));
@@ -164,8 +194,10 @@ QJsonObject Commands::treeJson(Device &device)
     if (!state.isEmpty())
         object.insert(QStringLiteral("state"), state);
     QJsonArray children;
-    const QStringList udis = m_children.values(device.udi());
+    const QStringList udis = undrawnChildren(device.udi());
     for (const QString &udi : udis) {
+        if (m_drawn.contains(udi))
+            continue;
         Device child(udi);
         children.append(treeJson(child));
     }
