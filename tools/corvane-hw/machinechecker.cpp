@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <limits>
 
+using Corvane::Backends::Fake::FakeManager;
+
 using Corvane::DeviceInterface;
 using Corvane::Backends::Fake::FakeMachineStream;
 using Corvane::Backends::Fake::Key;
@@ -143,6 +145,11 @@ bool MachineChecker::next(QXmlStreamReader &reader)
 {
     m_startLine = m_endLine;
     m_startColumn = m_endColumn + (reader.isCharacters() ? 0 : 1);
+    // Without an XML declaration the document starts with the token after it, at its start.
+    if (reader.isStartDocument() && reader.documentVersion().isEmpty()) {
+        m_startLine = 1;
+        m_startColumn = 1;
+    }
     reader.readNext();
     m_endLine = reader.lineNumber();
     m_endColumn = reader.columnNumber();
@@ -154,6 +161,8 @@ void MachineChecker::check(QIODevice *device)
     m_pending.clear();
     m_links.clear();
     m_linkIndex.clear();
+    m_names.clear();
+    m_nameIds.clear();
     m_count = 0;
     m_endLine = 1;
     m_endColumn = 0;
@@ -170,6 +179,7 @@ void MachineChecker::check(QIODevice *device)
             if (rootSeen || doctypeSeen)
                 reader.raiseError(QStringLiteral("Unexpected token"));
             doctypeSeen = true;
+            reportExternalEntities(reader);
             break;
         case QXmlStreamReader::StartElement:
             if (!rootSeen) {
@@ -189,17 +199,11 @@ void MachineChecker::check(QIODevice *device)
                                : QStringLiteral("<%1> is ignored; only <device> elements directly "
                                                 "inside the root element describe devices")
                                          .arg(reader.qualifiedName()));
-            skipElement(reader);
+            skipElement(reader, 2);
             break;
         case QXmlStreamReader::Characters:
             if (rootSeen)
                 reportText(reader, rootName);
-            break;
-        case QXmlStreamReader::EntityReference:
-            reportHere(QStringLiteral("the entity '&%1;' is external (or has no text); the "
-                                      "library does not read external entities and leaves it "
-                                      "out. Write the text itself")
-                               .arg(reader.name()));
             break;
         default:
             break;
@@ -218,6 +222,31 @@ void MachineChecker::check(QIODevice *device)
     flush();
 }
 
+void MachineChecker::reportExternalEntities(QXmlStreamReader &reader)
+{
+    // The reader drops a reference to an external entity without a trace, so the
+    // declaration is what can be pointed at. Its text begins with the white space before it:
+    // its '<' is found back from its end.
+    QStringView text = reader.text();
+    while (!text.isEmpty() && text.front().isSpace())
+        text = text.mid(1);
+    const qsizetype lastBreak = text.lastIndexOf(QLatin1Char('\n'));
+    m_startLine = m_endLine - text.count(QLatin1Char('\n'));
+    m_startColumn = lastBreak < 0 ? m_endColumn - text.size() + 1 : 1;
+    const QXmlStreamEntityDeclarations declarations = reader.entityDeclarations();
+    for (const QXmlStreamEntityDeclaration &entity : declarations) {
+        if (entity.systemId().isEmpty() && entity.publicId().isEmpty())
+            continue;
+        reportHere(QStringLiteral("the entity '%1' is external (%2); the library never reads "
+                                  "outside the machine file, so each &%1; reads as nothing. "
+                                  "Write the text itself, or declare it as <!ENTITY %1 "
+                                  "\"TEXT\">")
+                           .arg(entity.name(), quoted(entity.systemId().isEmpty()
+                                                              ? entity.publicId().toString()
+                                                              : entity.systemId().toString())));
+    }
+}
+
 void MachineChecker::reportText(QXmlStreamReader &reader, const QString &where)
 {
     if (!reader.isCDATA() && reader.text().trimmed().isEmpty())
@@ -230,23 +259,47 @@ void MachineChecker::reportText(QXmlStreamReader &reader, const QString &where)
                                  .arg(where));
 }
 
-void MachineChecker::skipElement(QXmlStreamReader &reader)
+int MachineChecker::nameId(QStringView name)
 {
-    QStringList names = {reader.qualifiedName().toString()};
-    while (!names.isEmpty() && next(reader)) {
+    const QString text = name.toString();
+    const auto known = m_nameIds.constFind(text);
+    if (known != m_nameIds.cend())
+        return *known;
+    const int id = int(m_names.size());
+    m_names.append(text);
+    m_nameIds.insert(text, id);
+    return id;
+}
+
+bool MachineChecker::refuseDepth(QXmlStreamReader &reader, qsizetype depth)
+{
+    if (depth <= maxDepth)
+        return false;
+    reader.raiseError(FakeManager::depthErrorString());
+    return true;
+}
+
+void MachineChecker::skipElement(QXmlStreamReader &reader, qsizetype depth)
+{
+    // The open elements below this one by the ids of their names: nesting is what a hostile
+    // file has most of, and an id is four bytes a level.
+    QList<int> open = {nameId(reader.qualifiedName())};
+    while (!open.isEmpty() && next(reader)) {
         if (reader.tokenType() == QXmlStreamReader::DTD) {
             reader.raiseError(QStringLiteral("Unexpected token"));
             return;
         }
         if (reader.isEndElement()) {
-            names.removeLast();
+            open.removeLast();
         } else if (reader.isStartElement()) {
+            if (refuseDepth(reader, depth + open.size()))
+                return;
             if (reader.qualifiedName() == QLatin1String("device"))
                 reportHere(QStringLiteral("this <device> inside <%1> is ignored; only devices "
                                           "directly inside the root element count. Move it "
                                           "out, next to the other devices")
-                                   .arg(names.constLast()));
-            names.append(reader.qualifiedName().toString());
+                                   .arg(m_names.at(open.constLast())));
+            open.append(nameId(reader.qualifiedName()));
         }
     }
 }
@@ -281,27 +334,20 @@ void MachineChecker::readDevice(QXmlStreamReader &reader)
             reportText(reader, QStringLiteral("device"));
             continue;
         }
-        if (reader.tokenType() == QXmlStreamReader::EntityReference) {
-            reportHere(QStringLiteral("the entity '&%1;' is external (or has no text); the "
-                                      "library does not read external entities and leaves it "
-                                      "out. Write the text itself")
-                               .arg(reader.name()));
-            continue;
-        }
         if (!reader.isStartElement())
             continue;
         if (reader.qualifiedName() == QLatin1String("device")) {
             reportHere(QStringLiteral("this <device> inside another device is ignored; "
                                       "devices are not nested: move it next to its parent "
                                       "and name the parent in its \"parent\" property"));
-            skipElement(reader);
+            skipElement(reader, 3);
             continue;
         }
         if (reader.qualifiedName() != QLatin1String("property")) {
             reportHere(QStringLiteral("<%1> inside a device is ignored; write "
                                       "<property key=\"KEY\">VALUE</property>")
                                .arg(reader.qualifiedName()));
-            skipElement(reader);
+            skipElement(reader, 3);
             continue;
         }
         readProperty(reader, device);
@@ -357,32 +403,28 @@ void MachineChecker::readProperty(QXmlStreamReader &reader, DeviceEntry &device)
 
     // The text as the library reads it: every character run below the element, except runs
     // of white space alone (CDATA sections always count).
-    QStringList names = {QStringLiteral("property")};
-    while (!names.isEmpty() && next(reader)) {
+    QList<int> open = {nameId(u"property")};
+    while (!open.isEmpty() && next(reader)) {
         switch (reader.tokenType()) {
         case QXmlStreamReader::DTD:
             reader.raiseError(QStringLiteral("Unexpected token"));
             return;
         case QXmlStreamReader::StartElement:
+            if (refuseDepth(reader, 3 + open.size()))
+                return;
             if (reader.qualifiedName() == QLatin1String("device"))
                 reportHere(QStringLiteral("this <device> inside <%1> is ignored; only devices "
                                           "directly inside the root element count. Move it "
                                           "out, next to the other devices")
-                                   .arg(names.constLast()));
-            names.append(reader.qualifiedName().toString());
+                                   .arg(m_names.at(open.constLast())));
+            open.append(nameId(reader.qualifiedName()));
             break;
         case QXmlStreamReader::EndElement:
-            names.removeLast();
+            open.removeLast();
             break;
         case QXmlStreamReader::Characters:
             if (reader.isCDATA() || !reader.text().trimmed().isEmpty())
                 property.value += reader.text();
-            break;
-        case QXmlStreamReader::EntityReference:
-            reportHere(QStringLiteral("the entity '&%1;' is external (or has no text); the "
-                                      "library does not read external entities and leaves it "
-                                      "out of the value. Write the text itself")
-                               .arg(reader.name()));
             break;
         default:
             break;

@@ -77,9 +77,14 @@ private:
 
     void readDevice(QXmlStreamReader &reader);
     void readProperty(QXmlStreamReader &reader, DeviceEntry &device);
-    // Skips the current element, reporting each <device> below it.
-    void skipElement(QXmlStreamReader &reader);
+    // Skips the current element, at depth (the root is at 1), reporting each <device> below it.
+    void skipElement(QXmlStreamReader &reader, qsizetype depth);
+    // As the library's reader, a file nested too deep is refused (see FakeManager).
+    static constexpr qsizetype maxDepth = 250000;
+    bool refuseDepth(QXmlStreamReader &reader, qsizetype depth);
+    int nameId(QStringView name);
     void reportText(QXmlStreamReader &reader, const QString &where);
+    void reportExternalEntities(QXmlStreamReader &reader);
     void checkDevice(const DeviceEntry &device);
     void checkInterfaces(const Property &property);
     void checkValue(const QString &key, const Property &property,
@@ -96,6 +101,8 @@ private:
     qint64 m_startColumn = 0;
     qint64 m_endLine = 1;
     qint64 m_endColumn = 0;
+    QStringList m_names;
+    QHash<QString, int> m_nameIds;
     int m_count = 0;
     QString m_error;
 };

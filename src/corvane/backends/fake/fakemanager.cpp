@@ -31,13 +31,27 @@ QXmlStreamReader::TokenType readContent(QXmlStreamReader &reader)
     return reader.tokenType();
 }
 
-// Leaves the reader on the end of the current element.
+// The stream reader keeps a record of every open element, about a hundred bytes each, so
+// nesting costs far more memory than the text that makes it. A machine is three levels deep;
+// a file nested deeper than this is refused rather than held.
+constexpr int maxDepth = 250000;
+
+// Refuses an element opened at depth (the document element is at 1). True when refused.
+bool refuseDepth(QXmlStreamReader &reader, int depth)
+{
+    if (depth <= maxDepth)
+        return false;
+    reader.raiseError(FakeManager::depthErrorString());
+    return true;
+}
+
+// Leaves the reader on the end of the current element, which is a child of a device.
 void skipElement(QXmlStreamReader &reader)
 {
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         const QXmlStreamReader::TokenType token = readContent(reader);
-        if (token == QXmlStreamReader::StartElement)
-            ++depth;
+        if (token == QXmlStreamReader::StartElement && refuseDepth(reader, 2 + ++depth))
+            return;
         else if (token == QXmlStreamReader::EndElement)
             --depth;
     }
@@ -52,7 +66,8 @@ QString readElementText(QXmlStreamReader &reader)
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         switch (readContent(reader)) {
         case QXmlStreamReader::StartElement:
-            ++depth;
+            if (refuseDepth(reader, 2 + ++depth))
+                return text;
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -162,6 +177,11 @@ QSet<Type> FakeManager::servedTypes()
             Type::StorageAccess,    Type::StorageDrive,  Type::OpticalDrive,
             Type::StorageVolume,    Type::OpticalDisc,   Type::Camera,
             Type::PortableMediaPlayer, Type::Battery,    Type::NetworkShare};
+}
+
+QString FakeManager::depthErrorString()
+{
+    return QStringLiteral("the elements are nested deeper than %1 levels").arg(maxDepth);
 }
 
 FakeManager::ReadError FakeManager::readError() const
@@ -280,7 +300,9 @@ void FakeManager::readMachine(QIODevice *device)
             --depth;
         } else if (reader.isStartElement()) {
             documentElementSeen = true;
-            if (++depth != 2 || reader.qualifiedName() != QLatin1String("device"))
+            if (refuseDepth(reader, ++depth))
+                break;
+            if (depth != 2 || reader.qualifiedName() != QLatin1String("device"))
                 continue;
             const QDomElement element = readDeviceElement(reader, scratch);
             --depth;

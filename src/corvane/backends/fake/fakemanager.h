@@ -40,6 +40,8 @@ public:
         qint64 column = 0;
     };
     ReadError readError() const;
+    // The reader's message for a file nested deeper than it holds.
+    static QString depthErrorString();
 
     // The interface types a fake device can offer.
     static QSet<Corvane::DeviceInterface::Type> servedTypes();
