@@ -134,15 +134,23 @@ int Commands::tree()
     for (int i = 0; i < roots.size(); ++i)
         draw(roots[i], i == roots.size() - 1, QString());
     // A device that is its own parent, or whose parent chain comes back to it, is below no
-    // root: each such group is drawn from its first device in the machine's order.
-    for (Device &device : devices) {
+    // root. Each such cycle is drawn from the first device of the cycle that a walk up from
+    // an undrawn device meets, so that the devices hanging below the cycle stay below it.
+    for (const Device &device : std::as_const(devices)) {
         if (m_drawn.contains(device.udi()))
             continue;
-        draw(device, true,
-             device.parentUdi() == device.udi()
+        QSet<QString> walked;
+        QString at = device.udi();
+        while (!walked.contains(at)) {
+            walked.insert(at);
+            at = Device(at).parentUdi();
+        }
+        Device root(at);
+        draw(root, true,
+             root.parentUdi() == root.udi()
                      ? QStringLiteral("(its own parent)")
                      : QStringLiteral("(in a parent cycle: parent %1)")
-                               .arg(DeviceDescription::shortUdi(device.parentUdi())));
+                               .arg(DeviceDescription::shortUdi(root.parentUdi())));
     }
     if (m_out.isJson())
         m_out.object({{QStringLiteral("devices"), array}});
