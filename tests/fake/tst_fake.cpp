@@ -3,11 +3,13 @@
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakegenericinterface.h"
 #include "backends/fake/fakemanager.h"
+#include "backendregistry_p.h"
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
 #include <corvane/genericinterface.h>
+#include <corvane/ifaces/battery.h>
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -291,12 +293,12 @@ void tst_Fake::castAnswers()
 
     QCOMPARE(iface->qt_metacast("Corvane::Backends::Fake::FakeGenericInterface"), generic);
     QCOMPARE(iface->qt_metacast("Corvane::Ifaces::GenericInterface"), contract);
-    QCOMPARE(iface->qt_metacast("org.nembra.Corvane.Ifaces.GenericInterface/0.1"), contract);
+    QCOMPARE(iface->qt_metacast(qobject_interface_iid<Ifaces::GenericInterface *>()), contract);
     QCOMPARE(iface->qt_metacast("Corvane::Backends::Fake::FakeDeviceInterface"),
              static_cast<FakeDeviceInterface *>(generic));
     QCOMPARE(iface->qt_metacast("Corvane::Ifaces::DeviceInterface"), root);
-    QCOMPARE(iface->qt_metacast("org.nembra.Corvane.Ifaces.DeviceInterface/0.1"), root);
-    QCOMPARE(iface->qt_metacast("org.nembra.Corvane.Ifaces.Battery/0.3"), nullptr);
+    QCOMPARE(iface->qt_metacast(qobject_interface_iid<Ifaces::DeviceInterface *>()), root);
+    QCOMPARE(iface->qt_metacast(qobject_interface_iid<Ifaces::Battery *>()), nullptr);
 }
 
 void tst_Fake::genericInterfaceForwards()
@@ -455,25 +457,29 @@ void tst_Fake::makeDeviceSharesState()
 
 void tst_Fake::registryFollowsEnvironment()
 {
+    // The registry's backends, deleted when the scope ends.
+    struct Registry
+    {
+        const QList<Ifaces::DeviceManager *> backends = createBackends();
+        ~Registry() { qDeleteAll(backends); }
+    };
+
     qputenv("CORVANE_FAKEHW", QByteArray());
     {
-        ManagerBasePrivate registry;
-        registry.createBackends();
-        QVERIFY(registry.backends().isEmpty());
+        Registry registry;
+        QVERIFY(registry.backends.isEmpty());
     }
     qunsetenv("CORVANE_FAKEHW");
     {
-        ManagerBasePrivate registry;
-        registry.createBackends();
-        QVERIFY(registry.backends().isEmpty());
+        Registry registry;
+        QVERIFY(registry.backends.isEmpty());
     }
     const QString path = testData(QStringLiteral("machine.xml"));
     qputenv("CORVANE_FAKEHW", path.toLocal8Bit());
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
-    ManagerBasePrivate registry;
-    registry.createBackends();
-    QCOMPARE(registry.backends().size(), 1);
-    auto *manager = qobject_cast<FakeManager *>(registry.backends().constFirst());
+    Registry registry;
+    QCOMPARE(registry.backends.size(), 1);
+    auto *manager = qobject_cast<FakeManager *>(registry.backends.constFirst());
     QVERIFY(manager);
     QCOMPARE(manager->machineFile(), path);
     QCOMPARE(manager->parent(), nullptr);

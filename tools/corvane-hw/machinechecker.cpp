@@ -1,5 +1,6 @@
 #include "machinechecker.h"
 
+#include "backends/fake/fakedevice.h"
 #include "backends/fake/fakekeys.h"
 #include "backends/fake/fakemachinestream.h"
 #include "backends/fake/fakemanager.h"
@@ -37,8 +38,7 @@ QString quoted(const QString &text)
 // The interface names that the "interfaces" key may list, in the order of the enumeration.
 QStringList interfaceNames()
 {
-    const QSet<DeviceInterface::Type> served =
-            Corvane::Backends::Fake::FakeManager::servedTypes();
+    const QSet<DeviceInterface::Type> served = Corvane::Backends::Fake::FakeDevice::servedTypes();
     QStringList names;
     const QMetaEnum types = QMetaEnum::fromType<DeviceInterface::Type>();
     for (int i = 0; i < types.keyCount(); ++i) {

@@ -134,7 +134,6 @@ public:
     QMap<QString, FakeDevice *> pluggedDevices;
     QMap<QString, QMap<QString, QVariant>> unpluggedDevices;
     QString machineFile;
-    QSet<Type> supportedTypes;
     FakeManager::ReadError readError;
 
     // One copy of each text while a file is read: a machine repeats its keys and most of its
@@ -157,7 +156,6 @@ FakeManager::FakeManager(QObject *parent, const QString &machineFile)
 {
     d->machineFile = machineFile;
     parseMachineFile();
-    d->supportedTypes = servedTypes();
 }
 
 FakeManager::FakeManager(QObject *parent, QIODevice *device, const QString &name)
@@ -166,18 +164,10 @@ FakeManager::FakeManager(QObject *parent, QIODevice *device, const QString &name
 {
     d->machineFile = name;
     readMachine(device);
-    d->supportedTypes = servedTypes();
 }
 
 FakeManager::~FakeManager() = default;
 
-QSet<Type> FakeManager::servedTypes()
-{
-    return {Type::GenericInterface, Type::Processor,     Type::Block,
-            Type::StorageAccess,    Type::StorageDrive,  Type::OpticalDrive,
-            Type::StorageVolume,    Type::OpticalDisc,   Type::Camera,
-            Type::PortableMediaPlayer, Type::Battery,    Type::NetworkShare};
-}
 
 QString FakeManager::depthErrorString()
 {
@@ -197,7 +187,7 @@ QString FakeManager::udiRoot() const
 
 QSet<Type> FakeManager::interfaceTypes() const
 {
-    return d->supportedTypes;
+    return FakeDevice::servedTypes();
 }
 
 QStringList FakeManager::allUdis()

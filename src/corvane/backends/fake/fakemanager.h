@@ -43,9 +43,6 @@ public:
     // The reader's message for a file nested deeper than it holds.
     static QString depthErrorString();
 
-    // The interface types a fake device can offer.
-    static QSet<Corvane::DeviceInterface::Type> servedTypes();
-
     QString udiRoot() const override;
     QSet<Corvane::DeviceInterface::Type> interfaceTypes() const override;
     QStringList allUdis() override;
