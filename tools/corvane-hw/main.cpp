@@ -266,12 +266,7 @@ int main(int argc, char *argv[])
                                  .arg(script.fileName(), script.errorString()));
             return ExitUsage;
         }
-        return shell.run(script, false);
+        return shell.run(script.handle(), false);
     }
-    QFile input;
-    if (!input.open(STDIN_FILENO, QIODevice::ReadOnly)) {
-        output.error(QStringLiteral("cannot read standard input: %1").arg(input.errorString()));
-        return ExitUsage;
-    }
-    return shell.run(input, isatty(STDIN_FILENO));
+    return shell.run(STDIN_FILENO, isatty(STDIN_FILENO));
 }

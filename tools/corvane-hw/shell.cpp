@@ -12,7 +12,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
-#include <QtCore/QIODevice>
+
+#include <cerrno>
+#include <unistd.h>
 
 using Corvane::Device;
 using Corvane::DeviceInterface;
@@ -49,37 +51,59 @@ bool parseChargeState(Device &device, const QString &text, int *state)
     return false;
 }
 
-// The next line of input without its line end, at most Shell::maxLineLength bytes. A longer
-// line is read to its end and dropped, so memory stays bounded; *tooLong tells of it. False at
-// the end of the input.
-bool readLine(QIODevice &input, QByteArray *line, bool *tooLong)
+// Lines of a file descriptor, read with read(2) in blocks: a pipe or a terminal gives what it
+// has at once, so a line is run as soon as it arrives.
+class LineReader
 {
-    *tooLong = false;
-    // readLine() stores at most size - 1 bytes and a terminating NUL: room for one byte more
-    // than the limit, which tells a line at the limit from a longer one.
-    line->resize(Shell::maxLineLength + 2);
-    const qint64 got = input.readLine(line->data(), line->size());
-    if (got <= 0) {
+public:
+    explicit LineReader(int fd)
+        : m_fd(fd)
+    {
+    }
+
+    // The next line without its line end, at most Shell::maxLineLength bytes. A longer line
+    // is read to its end and dropped, so memory stays bounded; *tooLong tells of it. False at
+    // the end of the input.
+    bool next(QByteArray *line, bool *tooLong)
+    {
+        *tooLong = false;
         line->clear();
-        return false;
+        while (true) {
+            const qsizetype end = m_buffer.indexOf('\n', m_start);
+            const qsizetype stop = end < 0 ? m_buffer.size() : end;
+            if (!*tooLong && line->size() + (stop - m_start) > Shell::maxLineLength) {
+                *tooLong = true;
+                line->clear();
+            }
+            if (!*tooLong)
+                line->append(m_buffer.constData() + m_start, stop - m_start);
+            if (end >= 0) {
+                m_start = end + 1;
+                return true;
+            }
+            m_buffer.clear();
+            m_start = 0;
+            if (!fill())
+                return *tooLong || !line->isEmpty(); // the last line, without a line end
+        }
     }
-    line->resize(got);
-    if (line->endsWith('\n')) {
-        line->chop(1);
-        return true;
+
+private:
+    bool fill()
+    {
+        m_buffer.resize(64 * 1024);
+        ssize_t got;
+        do {
+            got = ::read(m_fd, m_buffer.data(), size_t(m_buffer.size()));
+        } while (got < 0 && errno == EINTR);
+        m_buffer.resize(got > 0 ? qsizetype(got) : 0);
+        return got > 0;
     }
-    if (got <= Shell::maxLineLength)
-        return true; // the last line, without a line end
-    *tooLong = true;
-    line->clear();
-    char rest[4096];
-    while (true) {
-        const qint64 part = input.readLine(rest, sizeof rest);
-        if (part <= 0 || rest[part - 1] == '\n')
-            break;
-    }
-    return true;
-}
+
+    int m_fd;
+    QByteArray m_buffer;
+    qsizetype m_start = 0;
+};
 
 } // namespace
 
@@ -110,19 +134,20 @@ QString Shell::helpText()
             "Notifications are printed as they arrive: [signalName] UDI details.");
 }
 
-int Shell::run(QIODevice &input, bool interactive)
+int Shell::run(int input, bool interactive)
 {
     NotificationListener listener(m_out);
     listener.attachAll();
 
     bool allRan = true;
+    LineReader reader(input);
     QByteArray bytes;
     qint64 number = 0;
     while (true) {
         if (interactive)
             m_out.prompt(QStringLiteral("corvane-hw> "));
         bool tooLong = false;
-        if (!readLine(input, &bytes, &tooLong))
+        if (!reader.next(&bytes, &tooLong))
             break;
         ++number;
         if (tooLong) {

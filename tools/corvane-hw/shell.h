@@ -6,7 +6,6 @@
 class Commands;
 class NotificationListener;
 class Output;
-class QIODevice;
 
 // Reads commands one a line and runs them against the machine, while the notification
 // listener prints what the library announces. A line that cannot be run prints an error and
@@ -19,8 +18,9 @@ public:
     // The longest line the shell reads; a longer one is skipped with a message.
     static constexpr qint64 maxLineLength = 64 * 1024;
 
-    // Runs every line of input; 0 when every line could be run, 1 otherwise.
-    int run(QIODevice &input, bool interactive);
+    // Runs every line read from the file descriptor input; 0 when every line could be run,
+    // 1 otherwise.
+    int run(int input, bool interactive);
 
     static QString helpText();
 
