@@ -474,9 +474,10 @@ void MachineChecker::checkDevice(const DeviceEntry &device)
         if (mounted != device.properties.cend() && QVariant(mounted->value).toBool()
             && value(Key::MountPoint).value.isEmpty())
             report(mounted->line, mounted->column,
-                   QStringLiteral("this storage access is mounted but has no \"mountPoint\"; "
-                                  "its file path is empty and no path lookup finds it. Add "
-                                  "<property key=\"mountPoint\">/PATH</property>"));
+                   QStringLiteral("this storage access is mounted but has no \"%1\"; its file "
+                                  "path is empty and no path lookup finds it. Add <property "
+                                  "key=\"%1\">/PATH</property>")
+                           .arg(keyText(Key::MountPoint)));
     }
     if (offers(DeviceInterface::Battery)) {
         const auto current = device.properties.constFind(keyText(Key::CurrentLevel));
@@ -487,8 +488,8 @@ void MachineChecker::checkDevice(const DeviceEntry &device)
             report(current->line, current->column,
                    QStringLiteral("this battery has a charge level but no full level above 0; "
                                   "its charge percent reads as 0. Add <property "
-                                  "key=\"lastFullLevel\">LEVEL</property> with the level of a "
-                                  "full charge"));
+                                  "key=\"%1\">LEVEL</property> with the level of a full charge")
+                           .arg(keyText(Key::LastFullLevel)));
     }
 }
 
