@@ -65,7 +65,8 @@ QString overview()
     text += QStringLiteral("\nRun 'corvane-hw COMMAND --help' for the options of one command. "
                            "UDIs may leave out the prefix /org/nembra/corvane/fakehw/.\n"
                            "Exit status: 0 success, 1 nothing found (or problems found by "
-                           "check), 2 usage error.");
+                           "check), 2 usage error or a machine that cannot be read, 3 the "
+                           "output could not be written.");
     return text;
 }
 
