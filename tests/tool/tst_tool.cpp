@@ -23,17 +23,22 @@ struct Run
     QStringList lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
-// Runs the tool with CORVANE_FAKEHW set to machineEnv (unset when empty), feeding input.
+// Runs the tool with CORVANE_FAKEHW set to machineEnv, feeding input. With neither machineEnv
+// nor --machine the tool is pointed at its sample machine, not at the computer running the
+// test.
 Run runTool(const QStringList &arguments, const QString &machineEnv = QString(),
             const QByteArray &input = QByteArray())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("CORVANE_FAKEHW"));
+    QStringList fullArguments = arguments;
     if (!machineEnv.isEmpty())
         environment.insert(QStringLiteral("CORVANE_FAKEHW"), machineEnv);
+    else if (!arguments.contains(QLatin1String("--machine")))
+        fullArguments = QStringList{QStringLiteral("--machine"), QStringLiteral(":sample")} + arguments;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(CORVANE_HW_PROGRAM), arguments);
+    process.start(QStringLiteral(CORVANE_HW_PROGRAM), fullArguments);
     Run run;
     if (!process.waitForStarted())
         return run;
@@ -207,6 +212,15 @@ void tst_Tool::commands_data()
             << QStringList{"query", "[IS Battery"} << QString() << 2
             << QStringList{"err:.*'\\[IS Battery' is not a valid query \\(parser: syntax "
                            "error\\)\\. See docs/query-language.md .*"};
+    QTest::newRow("query error points at the token")
+            << QStringList{"query", "IS Battery AND IS Camera"} << QString() << 2
+            << QStringList{"err:  IS Battery AND IS Camera",
+                           "err:             \\^ unexpected 'AND'; expected the end of the text"};
+    QTest::newRow("query with skipped characters")
+            << QStringList{"query", "(IS Battery)"} << QString() << 0
+            << QStringList{"err:corvane-hw: warning: the query ran without 2 character\\(s\\) .*",
+                           "err:  \\(IS Battery\\)", "err:  \\^          \\^",
+                           udi("acpi_BAT0") + "  .*"};
     QTest::newRow("query with an unknown interface name")
             << QStringList{"query", "IS battery"} << QString() << 2
             << QStringList{"err:.*names are case-sensitive.*docs/query-language.md.*"};
@@ -611,14 +625,14 @@ void tst_Tool::failedWritesEndTheTool_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("full disk")
-            << QStringLiteral("\"$HW\" list > /dev/full; echo \"status $?\" >&2")
+            << QStringLiteral("\"$HW\" --machine :sample list > /dev/full; echo \"status $?\" >&2")
             << QStringLiteral("corvane-hw: cannot write the output (No space left on device); it is "
                               "incomplete. Check the disk or the program reading the output\n"
                               "status 3\n");
     // With SIGPIPE ignored the shell sees the write fail once head has gone, and ends.
     QTest::newRow("reader gone, SIGPIPE ignored")
-            << QStringLiteral("trap '' PIPE; yes list 2>/dev/null | \"$HW\" shell | head -1 >/dev/null; "
-                              "echo \"status ${PIPESTATUS[1]}\" >&2")
+            << QStringLiteral("trap '' PIPE; yes list 2>/dev/null | \"$HW\" --machine :sample shell "
+                              "| head -1 >/dev/null; echo \"status ${PIPESTATUS[1]}\" >&2")
             << QStringLiteral("corvane-hw: cannot write the output (Broken pipe); it is "
                               "incomplete. Check the disk or the program reading the output\n"
                               "status 3\n");

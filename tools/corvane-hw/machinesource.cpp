@@ -27,7 +27,7 @@ QString load(const QString &fileName)
         break;
     case FakeManager::ReadError::CannotOpen:
         return QStringLiteral("cannot read the machine file '%1': %2. Pass --machine FILE with "
-                              "a readable file, or leave it out to use the built-in sample")
+                              "a readable file, or --machine :sample for the built-in sample")
                 .arg(fileName, error.message);
     case FakeManager::ReadError::NotWellFormed:
         return QStringLiteral("the machine file '%1' is not well-formed XML (line %2, column "
