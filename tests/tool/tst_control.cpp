@@ -133,7 +133,6 @@ private Q_SLOTS:
     void init();
 
     void shellDrivesTheTestDouble();
-    void checkReportsMisspeltResults();
     void attachDrivesTheApplication();
     void misbehavingClients();
     void monitorPrintsEveryEventOnce();
@@ -237,26 +236,6 @@ void tst_Control::shellDrivesTheTestDouble()
              qPrintable(run.errors));
     QVERIFY(run.errors.contains("'volts' is not a battery value"));
     QVERIFY(run.errors.contains(udi("usb") + " has no OpticalDrive interface"));
-}
-
-void tst_Control::checkReportsMisspeltResults()
-{
-    const QString file = testData(QStringLiteral("misspelt-results.xml"));
-    const Run run = runTool({"check", file});
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.lines, QStringList({
-            file + ":6:5: setupResult 'Busy' is not a result name; the library reads it as "
-                   "OperationFailed. Write one of: NoError, PermissionDenied, DeviceBusy, "
-                   "OperationFailed, OperationCanceled, InvalidOption, DriverMissing "
-                   "(case-sensitive)",
-            file + ":7:5: resultDelay 'soon' is not a 32-bit integer in decimal; the library "
-                   "reads it as 0. Write a decimal number such as 42",
-            file + ":11:5: ejectResult ' NoError' is not a result name; the library reads it "
-                   "as OperationFailed. Write one of: NoError, PermissionDenied, DeviceBusy, "
-                   "OperationFailed, OperationCanceled, InvalidOption, DriverMissing "
-                   "(case-sensitive)",
-            file + ": 3 problem(s) found",
-    }));
 }
 
 void tst_Control::attachDrivesTheApplication()

@@ -2,7 +2,7 @@
 
 #include "machinechecker.h"
 
-#include <QtCore/QTemporaryFile>
+#include <QtCore/QBuffer>
 #include <QtCore/QXmlStreamWriter>
 
 QStringList checkFragment(const QString &fragment, const QStringList &knownUdis)
@@ -19,28 +19,24 @@ QStringList checkFragment(const QString &fragment, const QStringList &knownUdis)
         writer.writeTextElement(QStringLiteral("property"), QStringLiteral("known"));
         writer.writeEndElement();
     }
-    QTemporaryFile file;
-    if (!file.open())
-        return QStringList();
-    file.write((open + fragment + QLatin1Char('\n') + stubs + QStringLiteral("\n</machine>\n"))
-                       .toUtf8());
-    file.flush();
+    QByteArray text = (open + fragment + QLatin1Char('\n') + stubs
+                       + QStringLiteral("\n</machine>\n"))
+                              .toUtf8();
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::ReadOnly);
 
-    MachineChecker checker;
-    if (!checker.check(file.fileName()))
-        return QStringList();
     const int fragmentLines = int(fragment.count(QLatin1Char('\n'))) + 1;
     QStringList messages;
-    const QList<MachineChecker::Problem> problems = checker.problems();
-    for (const MachineChecker::Problem &problem : problems) {
+    MachineChecker checker([&](const MachineChecker::Problem &problem) {
         if (problem.line > fragmentLines)
-            continue;
-        const int column = problem.line == 1 ? qMax(1, problem.column - int(open.size()))
-                                             : problem.column;
+            return;
+        const qint64 column = problem.line == 1 ? qMax<qint64>(1, problem.column - open.size())
+                                                : problem.column;
         messages.append(QStringLiteral("fragment:%1:%2: %3")
                                 .arg(problem.line)
                                 .arg(column)
                                 .arg(problem.message));
-    }
+    });
+    checker.check(&buffer);
     return messages;
 }
