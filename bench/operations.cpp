@@ -4,12 +4,12 @@
 #include "backends/fake/fakemanager.h"
 #include "devicemanager_p.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/interfaces/storagevolume.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/StorageAccess>
+#include <Corvane/StorageDrive>
+#include <Corvane/StorageVolume>
+#include <Corvane/Predicate>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>

@@ -8,8 +8,8 @@
 #include "backends/fake/fakemanager.h"
 #include "devicemanager_p.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
 
 #include <QtCore/QFile>
 #include <QtCore/QMetaEnum>

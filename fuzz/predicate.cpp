@@ -2,8 +2,8 @@
 // back, silently, to a predicate that prints the same, and must be usable as a device query.
 #include "fuzzsupport.h"
 
-#include <corvane/device.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/Predicate>
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #ifndef CORVANE_DEVICE_H
 #define CORVANE_DEVICE_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QExplicitlySharedDataPointer>
 #include <QtCore/QList>

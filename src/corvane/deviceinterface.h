@@ -4,7 +4,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
-#include <corvane/corvane_export.h>
+#include <Corvane/corvane_export.h>
 
 namespace Corvane {
 

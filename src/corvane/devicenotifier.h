@@ -3,7 +3,7 @@
 
 #include <QtCore/QObject>
 
-#include <corvane/corvane_export.h>
+#include <Corvane/corvane_export.h>
 
 namespace Corvane {
 

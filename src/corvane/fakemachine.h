@@ -4,7 +4,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
-#include <corvane/corvane_export.h>
+#include <Corvane/corvane_export.h>
 
 namespace Corvane {
 

@@ -7,7 +7,7 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/genericinterface.h>
+#include <Corvane/GenericInterface>
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>

@@ -7,7 +7,7 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
+#include <Corvane/Device>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -8,7 +8,7 @@
 //                    application thread has handled its posted event
 #include "i18n/catalogloader_p.h"
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/DeviceInterface>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>

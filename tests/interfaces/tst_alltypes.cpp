@@ -8,8 +8,8 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
 
 #include <QtCore/QScopedPointer>
 #include <QtTest/QTest>

@@ -8,9 +8,9 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/battery.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
+#include <Corvane/Battery>
 
 #include <QtCore/QMetaProperty>
 #include <QtTest/QSignalSpy>

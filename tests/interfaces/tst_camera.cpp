@@ -10,13 +10,13 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
 #include <corvane/ifaces/camera.h>
 #include <corvane/ifaces/portablemediaplayer.h>
-#include <corvane/interfaces/camera.h>
-#include <corvane/interfaces/portablemediaplayer.h>
+#include <Corvane/Camera>
+#include <Corvane/PortableMediaPlayer>
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>

@@ -8,10 +8,10 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/networkshare.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
+#include <Corvane/NetworkShare>
 
 #include <QtCore/QMetaEnum>
 #include <QtTest/QTest>

@@ -7,10 +7,10 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/processor.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
+#include <Corvane/Processor>
 
 #include <QtCore/QMetaEnum>
 #include <QtCore/QMetaProperty>

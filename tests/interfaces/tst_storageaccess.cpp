@@ -8,9 +8,9 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/storageaccess.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
+#include <Corvane/StorageAccess>
 
 #include <QtCore/QMetaProperty>
 #include <QtTest/QSignalSpy>

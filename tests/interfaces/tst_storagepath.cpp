@@ -2,7 +2,7 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
+#include <Corvane/Device>
 
 #include <QtTest/QTest>
 

@@ -7,8 +7,8 @@
 #include "../common/testregistry.h"
 #include "../predicate/messagecatcher.h"
 
-#include <corvane/device.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/Predicate>
 
 #include <QtTest/QTest>
 

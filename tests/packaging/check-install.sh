@@ -53,9 +53,14 @@ libdir=$(dirname "$library")
 includedir=$prefix/include/$name
 
 step "checking the installed headers"
-[ -f "$includedir/corvane/corvane_export.h" ] && [ -f "$includedir/Corvane/Device" ] ||
-    fail "$includedir lacks corvane/corvane_export.h or Corvane/Device" \
-         "Public headers are installed by corvane_public_headers() in src/CMakeLists.txt."
+for header in corvane_export.h corvaneversion.h CorvaneVersion Corvane Device device.h; do
+    [ -f "$includedir/Corvane/$header" ] ||
+        fail "$includedir lacks Corvane/$header" \
+             "Public headers are installed by corvane_public_headers() in src/CMakeLists.txt."
+done
+clashes=$(cd "$prefix" && find . | tr '[:upper:]' '[:lower:]' | sort | uniq -d)
+[ -z "$clashes" ] || fail "names below $prefix differ only in case:" "$clashes" \
+    "They would overwrite each other on a case-insensitive file system."
 internal=$(cd "$includedir" && find . -name '*_p.h' -o -path '*/ifaces/*' -o -path '*/backends/*')
 [ -z "$internal" ] || fail "internal headers are installed:" "$internal" \
     "Only headers listed in corvane_public_headers() may be installed."

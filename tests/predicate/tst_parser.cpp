@@ -5,7 +5,7 @@
 
 #include "../common/testregistry.h"
 
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Predicate>
 
 #include <QtTest/QTest>
 

@@ -9,9 +9,9 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMetaEnum>

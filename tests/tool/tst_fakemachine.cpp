@@ -3,11 +3,11 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/fakemachine.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/storageaccess.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/FakeMachine>
+#include <Corvane/Battery>
+#include <Corvane/StorageAccess>
 
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>

@@ -4,9 +4,9 @@
 #include "machinechecker.h"
 #include "output.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
+#include <Corvane/Predicate>
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>

@@ -1,7 +1,7 @@
 #ifndef CORVANE_HW_DEVICEDESCRIPTION_H
 #define CORVANE_HW_DEVICEDESCRIPTION_H
 
-#include <corvane/device.h>
+#include <Corvane/Device>
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>

@@ -2,9 +2,9 @@
 
 #include "output.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>

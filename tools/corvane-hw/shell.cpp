@@ -5,9 +5,9 @@
 #include "notificationlistener.h"
 #include "output.h"
 
-#include <corvane/device.h>
-#include <corvane/fakemachine.h>
-#include <corvane/interfaces/storageaccess.h>
+#include <Corvane/Device>
+#include <Corvane/FakeMachine>
+#include <Corvane/StorageAccess>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>

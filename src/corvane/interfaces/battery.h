@@ -1,7 +1,7 @@
 #ifndef CORVANE_INTERFACES_BATTERY_H
 #define CORVANE_INTERFACES_BATTERY_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 namespace Corvane {
 

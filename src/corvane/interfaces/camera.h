@@ -1,7 +1,7 @@
 #ifndef CORVANE_CAMERA_H
 #define CORVANE_CAMERA_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>

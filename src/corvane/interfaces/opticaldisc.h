@@ -1,7 +1,7 @@
 #ifndef CORVANE_INTERFACES_OPTICALDISC_H
 #define CORVANE_INTERFACES_OPTICALDISC_H
 
-#include <corvane/interfaces/storagevolume.h>
+#include <Corvane/storagevolume.h>
 
 namespace Corvane {
 

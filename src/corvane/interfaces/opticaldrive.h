@@ -1,7 +1,7 @@
 #ifndef CORVANE_INTERFACES_OPTICALDRIVE_H
 #define CORVANE_INTERFACES_OPTICALDRIVE_H
 
-#include <corvane/interfaces/storagedrive.h>
+#include <Corvane/storagedrive.h>
 
 #include <QtCore/QList>
 #include <QtCore/QVariant>

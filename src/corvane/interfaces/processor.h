@@ -1,7 +1,7 @@
 #ifndef CORVANE_PROCESSOR_H
 #define CORVANE_PROCESSOR_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QFlags>
 

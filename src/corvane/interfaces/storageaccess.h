@@ -1,7 +1,7 @@
 #ifndef CORVANE_INTERFACES_STORAGEACCESS_H
 #define CORVANE_INTERFACES_STORAGEACCESS_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QVariant>
 

@@ -1,7 +1,7 @@
 #ifndef CORVANE_PREDICATE_H
 #define CORVANE_PREDICATE_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
