@@ -1,5 +1,6 @@
 #include "devicemanager_p.h"
 
+#include "backendregistry_p.h"
 #include "device_p.h"
 
 #include <corvane/ifaces/device.h>
@@ -49,12 +50,9 @@ void DeviceManagerPrivate::resetThreadManager()
 DeviceManagerPrivate::DeviceManagerPrivate()
     : nullPrivate(new DevicePrivate(QString()))
 {
-    createBackends();
-    const QList<QObject *> backendList = backends();
-    for (QObject *object : backendList) {
-        auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
-        if (!backend)
-            continue;
+    const QList<Ifaces::DeviceManager *> created = createBackends();
+    for (Ifaces::DeviceManager *backend : created) {
+        m_backends.append(backend);
         connect(backend, &Ifaces::DeviceManager::deviceAdded, this,
                 &DeviceManagerPrivate::_k_deviceAdded);
         connect(backend, &Ifaces::DeviceManager::deviceRemoved, this,
@@ -85,6 +83,8 @@ DeviceManagerPrivate::~DeviceManagerPrivate()
     udiToPrivate.clear();
     privateToUdi.clear();
     nullPrivate.reset();
+    qDeleteAll(m_backends);
+    m_backends.clear();
 }
 
 DevicePrivate *DeviceManagerPrivate::privateForUdi(const QString &udi)

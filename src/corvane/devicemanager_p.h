@@ -8,21 +8,20 @@
 // This file is not part of the Corvane API. It may change without notice.
 //
 
-#include "managerbase_p.h"
-
 #include <corvane/devicenotifier.h>
 
 #include <QtCore/QExplicitlySharedDataPointer>
 #include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 
 namespace Corvane {
 
 class DevicePrivate;
 
-// The per-thread device manager: owns the thread's backends, caches one private part per UDI
+// The per-thread device manager: owns the backends the registry chose for the thread, caches one private part per UDI
 // and follows the backends' hotplug signals before re-announcing them.
-class DeviceManagerPrivate : public DeviceNotifier, public ManagerBasePrivate
+class DeviceManagerPrivate : public DeviceNotifier
 {
     Q_OBJECT
 public:
@@ -40,12 +39,17 @@ public:
     // A new backend device object for udi, owned by the caller, or null.
     QObject *backendDeviceFor(const QString &udi);
 
+    // The thread's backend managers (Ifaces::DeviceManager), in the registry's order. A copy,
+    // so callers may iterate while it changes.
+    QList<QObject *> backends() const { return m_backends; }
+
 private Q_SLOTS:
     void _k_deviceAdded(const QString &udi);
     void _k_deviceRemoved(const QString &udi);
     void _k_destroyed(QObject *object);
 
 private:
+    QList<QObject *> m_backends;
     QExplicitlySharedDataPointer<DevicePrivate> nullPrivate;
     QHash<QString, QPointer<DevicePrivate>> udiToPrivate;
     QHash<QObject *, QString> privateToUdi;

@@ -3,6 +3,7 @@
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakegenericinterface.h"
 #include "backends/fake/fakemanager.h"
+#include "backendregistry_p.h"
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
@@ -455,25 +456,29 @@ void tst_Fake::makeDeviceSharesState()
 
 void tst_Fake::registryFollowsEnvironment()
 {
+    // The registry's backends, deleted when the scope ends.
+    struct Registry
+    {
+        const QList<Ifaces::DeviceManager *> backends = createBackends();
+        ~Registry() { qDeleteAll(backends); }
+    };
+
     qputenv("CORVANE_FAKEHW", QByteArray());
     {
-        ManagerBasePrivate registry;
-        registry.createBackends();
-        QVERIFY(registry.backends().isEmpty());
+        Registry registry;
+        QVERIFY(registry.backends.isEmpty());
     }
     qunsetenv("CORVANE_FAKEHW");
     {
-        ManagerBasePrivate registry;
-        registry.createBackends();
-        QVERIFY(registry.backends().isEmpty());
+        Registry registry;
+        QVERIFY(registry.backends.isEmpty());
     }
     const QString path = testData(QStringLiteral("machine.xml"));
     qputenv("CORVANE_FAKEHW", path.toLocal8Bit());
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
-    ManagerBasePrivate registry;
-    registry.createBackends();
-    QCOMPARE(registry.backends().size(), 1);
-    auto *manager = qobject_cast<FakeManager *>(registry.backends().constFirst());
+    Registry registry;
+    QCOMPARE(registry.backends.size(), 1);
+    auto *manager = qobject_cast<FakeManager *>(registry.backends.constFirst());
     QVERIFY(manager);
     QCOMPARE(manager->machineFile(), path);
     QCOMPARE(manager->parent(), nullptr);

@@ -2,6 +2,7 @@
 // per-thread manager with its cache and hotplug, and the device handle.
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakemanager.h"
+#include "backendregistry_p.h"
 #include "device_p.h"
 #include "devicemanager_p.h"
 
@@ -43,6 +44,39 @@ QList<Device> &staticDevices()
     return devices;
 }
 
+// A backend that serves nothing and is known by the name of the factory that made it.
+class NamedBackend : public Ifaces::DeviceManager
+{
+public:
+    explicit NamedBackend(const char *name) { setObjectName(QLatin1String(name)); }
+    QString udiRoot() const override { return QStringLiteral("/test/") + objectName(); }
+    QSet<DeviceInterface::Type> interfaceTypes() const override { return {}; }
+    QStringList allUdis() override { return {}; }
+    QStringList udisOfType(const QString &, DeviceInterface::Type) override { return {}; }
+    QObject *makeDevice(const QString &) override { return nullptr; }
+};
+
+bool runs() { return true; }
+bool doesNotRun() { return false; }
+bool machineFileNamed() { return !qEnvironmentVariableIsEmpty("CORVANE_FAKEHW"); }
+Ifaces::DeviceManager *createNothing() { return nullptr; }
+template<const char *Name>
+Ifaces::DeviceManager *createNamed() { return new NamedBackend(Name); }
+
+const char platformA[] = "platformA";
+const char absent[] = "absent";
+const char fake[] = "fake";
+const char platformB[] = "platformB";
+
+// Two platform backends around one that cannot run here and one whose start fails, and a fake.
+const QList<BackendFactory> testFactories = {
+    {platformA, true, &runs, &createNamed<platformA>},
+    {absent, true, &doesNotRun, &createNamed<absent>},
+    {"failing", true, &runs, &createNothing},
+    {fake, false, &machineFileNamed, &createNamed<fake>},
+    {platformB, true, &runs, &createNamed<platformB>},
+};
+
 } // namespace
 
 class tst_Model : public QObject
@@ -67,6 +101,8 @@ private Q_SLOTS:
     void foreignBackendGivesNoFacade();
 
     void noBackendWithoutMachine();
+    void backendSelection_data();
+    void backendSelection();
     void deviceFromMachineFile();
     void nullDeviceAndRootParentShareNullPrivate();
     void udiOutsideFakeRootIsInvalid();
@@ -262,6 +298,38 @@ void tst_Model::noBackendWithoutMachine()
     qputenv("CORVANE_FAKEHW", QByteArray());
     DeviceManagerPrivate::resetThreadManager();
     QVERIFY(DeviceManagerPrivate::self()->backends().isEmpty());
+}
+
+void tst_Model::backendSelection_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("machineFile");
+    QTest::addColumn<QStringList>("created");
+    QTest::newRow("unset: every platform backend that runs, in order")
+            << false << QByteArray() << QStringList{"platformA", "platformB"};
+    QTest::newRow("empty: none") << true << QByteArray() << QStringList();
+    QTest::newRow("a file: the fake alone")
+            << true << QByteArray("machine.xml") << QStringList{"fake"};
+}
+
+void tst_Model::backendSelection()
+{
+    QFETCH(bool, set);
+    QFETCH(QByteArray, machineFile);
+    QFETCH(QStringList, created);
+    if (set)
+        qputenv("CORVANE_FAKEHW", machineFile);
+    else
+        qunsetenv("CORVANE_FAKEHW");
+
+    const QList<Ifaces::DeviceManager *> backends = createBackends(testFactories);
+    QStringList names;
+    for (const Ifaces::DeviceManager *backend : backends) {
+        names.append(backend->objectName());
+        QCOMPARE(backend->parent(), nullptr);
+    }
+    qDeleteAll(backends);
+    QCOMPARE(names, created);
 }
 
 void tst_Model::deviceFromMachineFile()

@@ -1,15 +1,15 @@
-#include "fakemachine.h"
+#include <corvane/fakemachine.h>
 
-#include "device_p.h"
-#include "devicemanager_p.h"
+#include <corvane/device_p.h>
+#include <corvane/devicemanager_p.h>
 
-#include "backends/fake/fakedevice.h"
-#include "backends/fake/fakemanager.h"
-
-#include <corvane/interfaces/battery.h>
+#include "fakebattery.h"
+#include "fakedevice.h"
+#include "fakemanager.h"
 
 namespace Corvane {
 
+using Backends::Fake::FakeBattery;
 using Backends::Fake::FakeDevice;
 using Backends::Fake::FakeManager;
 
@@ -34,12 +34,12 @@ FakeDevice *pluggedDevice(const QString &udi)
 
 // The fake battery behind the Battery facade that the device's handles share, so that its
 // signals reach the facade the application holds.
-QObject *batteryBackend(const Device &device)
+FakeBattery *batteryBackend(const Device &device)
 {
     if (!device.isValid() || !pluggedDevice(device.udi()))
         return nullptr;
     DevicePrivate *d = DeviceManagerPrivate::self()->privateForUdi(device.udi());
-    return d->interfaceBackendObject(DeviceInterface::Battery);
+    return qobject_cast<FakeBattery *>(d->interfaceBackendObject(DeviceInterface::Battery));
 }
 
 } // namespace
@@ -119,18 +119,21 @@ bool FakeMachine::raiseCondition(const QString &udi, const QString &condition,
 bool FakeMachine::setChargeState(const QString &udi, int state)
 {
     const Device device(udi);
-    QObject *battery = batteryBackend(device);
-    return battery
-            && QMetaObject::invokeMethod(battery, "setChargeState",
-                                         Q_ARG(Corvane::Battery::ChargeState,
-                                               Battery::ChargeState(state)));
+    FakeBattery *battery = batteryBackend(device);
+    if (!battery)
+        return false;
+    battery->setChargeState(Battery::ChargeState(state));
+    return true;
 }
 
 bool FakeMachine::setChargeLevel(const QString &udi, int level)
 {
     const Device device(udi);
-    QObject *battery = batteryBackend(device);
-    return battery && QMetaObject::invokeMethod(battery, "setChargeLevel", Q_ARG(int, level));
+    FakeBattery *battery = batteryBackend(device);
+    if (!battery)
+        return false;
+    battery->setChargeLevel(level);
+    return true;
 }
 
 } // namespace Corvane

@@ -1,0 +1,38 @@
+#include "backendregistry_p.h"
+
+#include <corvane/ifaces/devicemanager.h>
+
+#include <QtCore/QtGlobal>
+
+namespace Corvane {
+
+// Defined in each backend's folder. A platform backend's CMake file adds its sources and the
+// definition CORVANE_HAVE_<NAME>_BACKEND to the library when it can be built.
+extern const BackendFactory fakeBackendFactory;
+extern const BackendFactory linuxBackendFactory;
+
+const QList<BackendFactory> &backendFactories()
+{
+    static const QList<BackendFactory> factories = {
+        fakeBackendFactory,
+#ifdef CORVANE_HAVE_LINUX_BACKEND
+        linuxBackendFactory,
+#endif
+    };
+    return factories;
+}
+
+QList<Ifaces::DeviceManager *> createBackends(const QList<BackendFactory> &factories)
+{
+    const bool fakeChosen = qEnvironmentVariableIsSet("CORVANE_FAKEHW");
+    QList<Ifaces::DeviceManager *> backends;
+    for (const BackendFactory &factory : factories) {
+        if (factory.platform == fakeChosen || !factory.canRun())
+            continue;
+        if (Ifaces::DeviceManager *backend = factory.create())
+            backends.append(backend);
+    }
+    return backends;
+}
+
+} // namespace Corvane

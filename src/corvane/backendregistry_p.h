@@ -1,0 +1,51 @@
+#ifndef CORVANE_BACKENDREGISTRY_P_H
+#define CORVANE_BACKENDREGISTRY_P_H
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Corvane API. It may change without notice.
+//
+
+#include <QtCore/QList>
+
+namespace Corvane {
+
+namespace Ifaces {
+class DeviceManager;
+}
+
+// How the core builds one backend. Each backend defines its factory in its own folder; the
+// registry (backendregistry.cpp) lists them in the order they are built.
+struct BackendFactory
+{
+    // A short name for messages and documentation ("fake", "linux").
+    const char *name;
+    // True for a backend of the real machine; false for the fake machine, which is chosen by
+    // CORVANE_FAKEHW instead of the platform's backends.
+    bool platform;
+    // Whether the backend can serve devices in this process (its machine file is named, its
+    // system service or kernel interface is there).
+    bool (*canRun)();
+    // A new backend manager without parent, owned by the caller, or null when it cannot start.
+    Ifaces::DeviceManager *(*create)();
+};
+
+// The factories compiled in, in their fixed order.
+const QList<BackendFactory> &backendFactories();
+
+// The backends chosen by the environment from factories, created in the factories' order and
+// owned by the caller:
+// - CORVANE_FAKEHW naming a file: the fake backend alone, so that tests stay hermetic;
+// - CORVANE_FAKEHW set to the empty string: no backend;
+// - CORVANE_FAKEHW unset: every platform backend that can run here.
+QList<Ifaces::DeviceManager *> createBackends(const QList<BackendFactory> &factories);
+inline QList<Ifaces::DeviceManager *> createBackends()
+{
+    return createBackends(backendFactories());
+}
+
+} // namespace Corvane
+
+#endif
