@@ -3,21 +3,10 @@
 
 #include "devicemanager_p.h"
 #include "deviceinterface_p.h"
-#include "genericinterface.h"
+#include "interfacetype_p.h"
 
 #include <corvane/ifaces/device.h>
 #include <corvane/ifaces/devicemanager.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/block.h>
-#include <corvane/interfaces/camera.h>
-#include <corvane/interfaces/networkshare.h>
-#include <corvane/interfaces/opticaldisc.h>
-#include <corvane/interfaces/opticaldrive.h>
-#include <corvane/interfaces/portablemediaplayer.h>
-#include <corvane/interfaces/processor.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/interfaces/storagevolume.h>
 
 namespace Corvane {
 
@@ -119,48 +108,18 @@ QObject *DevicePrivate::interfaceBackendObject(DeviceInterface::Type type)
 
 DeviceInterface *DevicePrivate::createFacade(DeviceInterface::Type type, QObject *backendObject)
 {
-    static const struct {
-        DeviceInterface::Type type;
-        const char *interfaceId;
-        DeviceInterface *(*create)(QObject *);
-    } facades[] = {
-        {DeviceInterface::GenericInterface, "org.nembra.Corvane.Ifaces.GenericInterface/0.1",
-         &DevicePrivate::makeFacade<GenericInterface>},
-        {DeviceInterface::Block, "org.nembra.Corvane.Ifaces.Block/0.1",
-         &DevicePrivate::makeFacade<Block>},
-        {DeviceInterface::StorageDrive, "org.nembra.Corvane.Ifaces.StorageDrive/0.1",
-         &DevicePrivate::makeFacade<StorageDrive>},
-        {DeviceInterface::OpticalDrive, "org.nembra.Corvane.Ifaces.OpticalDrive/0.1",
-         &DevicePrivate::makeFacade<OpticalDrive>},
-        {DeviceInterface::StorageVolume, "org.nembra.Corvane.Ifaces.StorageVolume/0.1",
-         &DevicePrivate::makeFacade<StorageVolume>},
-        {DeviceInterface::OpticalDisc, "org.nembra.Corvane.Ifaces.OpticalDisc/0.1",
-         &DevicePrivate::makeFacade<OpticalDisc>},
-        {DeviceInterface::Processor, "org.nembra.Corvane.Ifaces.Processor/0.1",
-         &DevicePrivate::makeFacade<Processor>},
-        {DeviceInterface::Camera, "org.nembra.Corvane.Ifaces.Camera/0.1",
-         &DevicePrivate::makeFacade<Camera>},
-        {DeviceInterface::PortableMediaPlayer, "org.nembra.Corvane.Ifaces.PortableMediaPlayer/0.1",
-         &DevicePrivate::makeFacade<PortableMediaPlayer>},
-        {DeviceInterface::NetworkShare, "org.nembra.Corvane.Ifaces.NetworkShare/0.1",
-         &DevicePrivate::makeFacade<NetworkShare>},
-        {DeviceInterface::Battery, "org.nembra.Corvane.Ifaces.Battery/0.3",
-         &DevicePrivate::makeFacade<Battery>},
-        {DeviceInterface::StorageAccess, "org.nembra.Corvane.Ifaces.StorageAccess/0.1",
-         &DevicePrivate::makeFacade<StorageAccess>},
-    };
-
-    if (!backendObject)
+    const InterfaceType *entry = InterfaceType::find(type);
+    if (!backendObject || !entry || !backendObject->qt_metacast(entry->interfaceId))
         return nullptr;
-    for (const auto &facade : facades) {
-        if (facade.type != type)
-            continue;
-        if (!backendObject->qt_metacast(facade.interfaceId))
-            return nullptr;
-        return facade.create(backendObject);
-    }
-    return nullptr;
+    return entry->createFacade(backendObject);
 }
+
+namespace {
+
+// Known by name before any handle exists, so that signals carrying handles can be queued.
+const int deviceTypeId = qRegisterMetaType<Corvane::Device>("Corvane::Device");
+
+} // namespace
 
 Device::Device(const QString &udi)
     : d(DeviceManagerPrivate::self()->privateForUdi(udi))
@@ -169,18 +128,33 @@ Device::Device(const QString &udi)
 
 Device::Device(const Device &device) = default;
 
+Device::Device(Device &&device) noexcept = default;
+
 Device &Device::operator=(const Device &device) = default;
 
 Device::~Device() = default;
 
+// A handle that has been moved from holds no part and answers as the null device.
+
+bool Device::equals(const Device &other) const
+{
+    return d == other.d || udi() == other.udi();
+}
+
+size_t qHash(const Device &device, size_t seed) noexcept
+{
+    return qHash(device.udi(), seed);
+}
+
 bool Device::isValid() const
 {
-    return d->backendObject() != nullptr;
+    Q_UNUSED(deviceTypeId);
+    return d && d->backendObject() != nullptr;
 }
 
 QString Device::udi() const
 {
-    return d->udi();
+    return d ? d->udi() : QString();
 }
 
 namespace {
@@ -188,7 +162,7 @@ namespace {
 template<typename R, typename Method>
 R askBackend(const DevicePrivate *d, Method method)
 {
-    const Ifaces::Device *device = d->backendDevice();
+    const Ifaces::Device *device = d ? d->backendDevice() : nullptr;
     return device ? (device->*method)() : R();
 }
 
@@ -236,7 +210,7 @@ QString Device::description() const
 
 bool Device::isDeviceInterface(const DeviceInterface::Type &type) const
 {
-    const Ifaces::Device *device = d->backendDevice();
+    const Ifaces::Device *device = d ? d->backendDevice() : nullptr;
     return device && device->hasInterface(type);
 }
 
@@ -247,7 +221,7 @@ DeviceInterface *Device::asDeviceInterface(const DeviceInterface::Type &type)
 
 const DeviceInterface *Device::asDeviceInterface(const DeviceInterface::Type &type) const
 {
-    return d->interface(type);
+    return d ? d->interface(type) : nullptr;
 }
 
 } // namespace Corvane

@@ -20,6 +20,12 @@ class Predicate;
     All handles of one UDI in one thread share one private part; handles must not be passed
     between threads. When the device is unknown or has been removed, isValid() is false and every
     accessor answers a null string or an empty list.
+
+    Device is a Qt value type: handles compare equal when they name the same UDI, hash by UDI
+    (qHash()), swap and move without touching the shared part, and are registered with the
+    meta-type system as "Corvane::Device", so that they travel in QVariant and in queued
+    connections within their thread. A handle moved into a new one becomes the null device; a
+    move assignment swaps the two handles.
 */
 class CORVANE_EXPORT Device
 {
@@ -27,8 +33,21 @@ public:
     /*! The handle of \a udi in the calling thread; an empty UDI gives the null device. */
     explicit Device(const QString &udi = QString());
     Device(const Device &device);
+    Device(Device &&device) noexcept;
     Device &operator=(const Device &device);
+    Device &operator=(Device &&device) noexcept
+    {
+        swap(device);
+        return *this;
+    }
     ~Device();
+
+    /*! Exchanges this handle with \a other. */
+    void swap(Device &other) noexcept { d.swap(other.d); }
+
+    /*! True when both handles name the same UDI. */
+    friend bool operator==(const Device &a, const Device &b) { return a.equals(b); }
+    friend bool operator!=(const Device &a, const Device &b) { return !a.equals(b); }
 
     /*! True while a backend answers for this device. */
     bool isValid() const;
@@ -86,11 +105,22 @@ public:
     static Device storageAccessFromPath(const QString &path);
 
 private:
+    bool equals(const Device &other) const;
+
     QExplicitlySharedDataPointer<DevicePrivate> d;
 };
+
+inline void swap(Device &a, Device &b) noexcept
+{
+    a.swap(b);
+}
+
+/*! Hashes \a device by its UDI, so that equal handles hash alike. */
+CORVANE_EXPORT size_t qHash(const Device &device, size_t seed = 0) noexcept;
 
 } // namespace Corvane
 
 Q_DECLARE_TYPEINFO(Corvane::Device, Q_RELOCATABLE_TYPE);
+Q_DECLARE_METATYPE(Corvane::Device)
 
 #endif

@@ -10,6 +10,8 @@
 
 #include <corvane/device.h>
 
+#include "deviceinterface_p.h"
+
 #include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -58,16 +60,20 @@ public:
     // when the thread's manager goes away while handles still hold this part.
     void detachBackend();
 
+    // A new Facade around backendObject, relaying the backend's notifications. Facade
+    // constructors are private to this class: facades are made through the interface type table.
+    template<class Facade>
+    static DeviceInterface *makeFacade(QObject *backendObject)
+    {
+        DeviceInterface *facade = new Facade(backendObject);
+        DeviceInterfacePrivate::relaySignals(backendObject, facade);
+        return facade;
+    }
+
 public Q_SLOTS:
     void _k_destroyed(QObject *object);
 
 private:
-    template<class Facade>
-    static DeviceInterface *makeFacade(QObject *backendObject)
-    {
-        return new Facade(backendObject);
-    }
-
     void deleteBackend();
     void dropInterfaces(bool scheduleDeletion);
 

@@ -1,11 +1,11 @@
 #include "deviceinterface.h"
 #include "deviceinterface_p.h"
+#include "interfacetype_p.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QMetaMethod>
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -24,42 +24,39 @@ DeviceInterfacePrivate::~DeviceInterfacePrivate() = default;
 
 namespace {
 
-// The relays found for one pair of backend and facade classes and one list of signatures.
-struct Relays
+using Relays = std::vector<std::pair<QMetaMethod, QMetaMethod>>;
+
+// The backend's signal for each signal of the facade classes, matched by signature. QObject's
+// and DeviceInterface's own signals are no notifications of the device; a signal with a
+// defaulted argument has a clone without it, which is the same notification.
+Relays findRelays(const QMetaObject *from, const QMetaObject *to)
 {
-    std::vector<const char *> signatures;
-    std::vector<std::pair<QMetaMethod, QMetaMethod>> methods;
-};
+    Relays relays;
+    for (int i = DeviceInterface::staticMetaObject.methodCount(); i < to->methodCount(); ++i) {
+        const QMetaMethod relay = to->method(i);
+        if (relay.methodType() != QMetaMethod::Signal || (relay.attributes() & QMetaMethod::Cloned))
+            continue;
+        const int sourceIndex = from->indexOfSignal(relay.methodSignature().constData());
+        if (sourceIndex >= 0)
+            relays.emplace_back(from->method(sourceIndex), relay);
+    }
+    return relays;
+}
 
 } // namespace
 
-void DeviceInterfacePrivate::relaySignals(QObject *backend, QObject *facade,
-                                          std::initializer_list<const char *> signatures)
+void DeviceInterfacePrivate::relaySignals(QObject *backend, DeviceInterface *facade)
 {
     if (!backend)
         return;
-    const QMetaObject *from = backend->metaObject();
-    const QMetaObject *to = facade->metaObject();
-
-    // Looking the signatures up costs far more than connecting, and every facade of a class
-    // asks the same of the same backend class: keep the answer, per thread, for the pair of
-    // classes. A facade class passes its list from one place, so the same texts at the same
-    // addresses mean the same list.
+    // Matching signatures costs far more than connecting, and every facade of a class asks the
+    // same of the same backend class: keep the pairs found, per thread, for the two classes.
     thread_local QHash<QPair<const QMetaObject *, const QMetaObject *>, Relays> known;
-    Relays &relays = known[qMakePair(from, to)];
-    if (!std::equal(relays.signatures.begin(), relays.signatures.end(), signatures.begin(),
-                    signatures.end())) {
-        relays.signatures.assign(signatures.begin(), signatures.end());
-        relays.methods.clear();
-        for (const char *signature : signatures) {
-            const QByteArray normalized = QMetaObject::normalizedSignature(signature);
-            const int sourceIndex = from->indexOfSignal(normalized.constData());
-            const int targetIndex = to->indexOfSignal(normalized.constData());
-            if (sourceIndex >= 0 && targetIndex >= 0)
-                relays.methods.emplace_back(from->method(sourceIndex), to->method(targetIndex));
-        }
-    }
-    for (const auto &[signal, relay] : relays.methods)
+    const auto classes = qMakePair(backend->metaObject(), facade->metaObject());
+    auto entry = known.find(classes);
+    if (entry == known.end())
+        entry = known.insert(classes, findRelays(classes.first, classes.second));
+    for (const auto &[signal, relay] : *entry)
         QObject::connect(backend, signal, facade, relay);
 }
 
@@ -102,37 +99,12 @@ DeviceInterface::Type DeviceInterface::stringToType(const QString &type)
 
 QString DeviceInterface::typeDescription(Type type)
 {
-    switch (type) {
-    case Unknown:
+    if (type == Unknown)
         return tr("Unknown", "Unknown device type");
-    case GenericInterface:
-        return tr("Generic Interface", "Generic Interface device type");
-    case Processor:
-        return tr("Processor", "Processor device type");
-    case Block:
-        return tr("Block", "Block device type");
-    case StorageAccess:
-        return tr("Storage Access", "Storage Access device type");
-    case StorageDrive:
-        return tr("Storage Drive", "Storage Drive device type");
-    case OpticalDrive:
-        return tr("Optical Drive", "Optical Drive device type");
-    case StorageVolume:
-        return tr("Storage Volume", "Storage Volume device type");
-    case OpticalDisc:
-        return tr("Optical Disc", "Optical Disc device type");
-    case Camera:
-        return tr("Camera", "Camera device type");
-    case PortableMediaPlayer:
-        return tr("Portable Media Player", "Portable Media Player device type");
-    case Battery:
-        return tr("Battery", "Battery device type");
-    case NetworkShare:
-        return tr("Network Share", "Network Share device type");
-    case Last:
-        break;
-    }
-    return QString();
+    const InterfaceType *entry = InterfaceType::find(type);
+    // The texts are marked for translation in the table.
+    return entry ? staticMetaObject.tr(entry->description.text, entry->description.comment)
+                 : QString();
 }
 
 } // namespace Corvane

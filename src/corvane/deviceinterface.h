@@ -80,9 +80,9 @@ protected:
     DeviceInterface(DeviceInterfacePrivate &dd, QObject *backendObject);
 
     DeviceInterfacePrivate *d_ptr;
+    Q_DECLARE_PRIVATE(DeviceInterface)
 
 private:
-    Q_DECLARE_PRIVATE(DeviceInterface)
     Q_DISABLE_COPY_MOVE(DeviceInterface)
     friend class DevicePrivate;
 };

@@ -10,11 +10,9 @@
 
 #include <corvane/deviceinterface.h>
 
-#include <QtCore/QByteArrayList>
 #include <QtCore/QPointer>
 
 #include <functional>
-#include <initializer_list>
 #include <utility>
 
 namespace Corvane {
@@ -58,11 +56,10 @@ public:
         return R(std::invoke(method, backend, std::forward<Args>(args)...));
     }
 
-    // Connects each listed signal of the backend object to the facade's signal of the same
-    // signature. A signal the backend lacks leaves the facade's signal silent, without a
-    // connect warning: both ends are looked up first.
-    static void relaySignals(QObject *backend, QObject *facade,
-                             std::initializer_list<const char *> signatures);
+    // Connects each signal that the facade's classes declare to the backend object's signal of
+    // the same signature, in declaration order. A signal the backend lacks leaves the facade's
+    // signal silent, without a connect warning.
+    static void relaySignals(QObject *backend, DeviceInterface *facade);
 
 private:
     QPointer<QObject> backendInterface;

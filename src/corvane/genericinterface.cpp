@@ -1,5 +1,5 @@
 #include "genericinterface.h"
-#include "genericinterface_p.h"
+#include "deviceinterface_p.h"
 
 #include <corvane/ifaces/genericinterface.h>
 
@@ -13,31 +13,28 @@ const int changeMapTypeId = qRegisterMetaType<QMap<QString, int>>("QMap<QString,
 } // namespace
 
 GenericInterface::GenericInterface(QObject *backendObject)
-    : DeviceInterface(*new GenericInterfacePrivate, backendObject)
+    : DeviceInterface(*new DeviceInterfacePrivate, backendObject)
 {
     Q_UNUSED(changeMapTypeId);
-    DeviceInterfacePrivate::relaySignals(backendObject, this,
-                                         {"propertyChanged(QMap<QString,int>)",
-                                          "conditionRaised(QString,QString)"});
 }
 
 QVariant GenericInterface::property(const QString &key) const
 {
-    Q_D(const GenericInterface);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::GenericInterface>(QVariant(), &Ifaces::GenericInterface::property,
                                                 key);
 }
 
 QMap<QString, QVariant> GenericInterface::allProperties() const
 {
-    Q_D(const GenericInterface);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::GenericInterface>(QMap<QString, QVariant>(),
                                                 &Ifaces::GenericInterface::allProperties);
 }
 
 bool GenericInterface::propertyExists(const QString &key) const
 {
-    Q_D(const GenericInterface);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::GenericInterface>(false, &Ifaces::GenericInterface::propertyExists,
                                                 key);
 }

@@ -8,8 +8,6 @@
 
 namespace Corvane {
 
-class GenericInterfacePrivate;
-
 /*!
     \class Corvane::GenericInterface
     An untyped view of a device: its raw named properties, and notifications when they change
@@ -42,7 +40,6 @@ Q_SIGNALS:
 private:
     explicit GenericInterface(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(GenericInterface)
     friend class DevicePrivate;
 };
 

@@ -7,13 +7,19 @@
 #include <functional>
 
 // One test executable per subsystem, built from one source per area. Each source registers
-// its test class; the shared main() runs every registered class in registration order.
-QList<std::function<QObject *()>> &registeredTests();
-
-template<class Test>
-bool registerTest()
+// its test class; the shared main() runs the registered classes in registration order, each
+// with the function names of the command line that are its own.
+struct RegisteredTest
 {
-    registeredTests().append([] { return new Test; });
+    const QMetaObject *metaObject;
+    std::function<QObject *()> create;
+};
+
+QList<RegisteredTest> &registeredTests();
+
+template<class Test> bool registerTest()
+{
+    registeredTests().append({ &Test::staticMetaObject, [] { return new Test; } });
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "../common/testregistry.h"
 
 #include <Corvane/GenericInterface>
+#include <corvane/ifaces/battery.h>
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -292,12 +293,12 @@ void tst_Fake::castAnswers()
 
     QCOMPARE(iface->qt_metacast("Corvane::Backends::Fake::FakeGenericInterface"), generic);
     QCOMPARE(iface->qt_metacast("Corvane::Ifaces::GenericInterface"), contract);
-    QCOMPARE(iface->qt_metacast("org.nembra.Corvane.Ifaces.GenericInterface/0.1"), contract);
+    QCOMPARE(iface->qt_metacast(qobject_interface_iid<Ifaces::GenericInterface *>()), contract);
     QCOMPARE(iface->qt_metacast("Corvane::Backends::Fake::FakeDeviceInterface"),
              static_cast<FakeDeviceInterface *>(generic));
     QCOMPARE(iface->qt_metacast("Corvane::Ifaces::DeviceInterface"), root);
-    QCOMPARE(iface->qt_metacast("org.nembra.Corvane.Ifaces.DeviceInterface/0.1"), root);
-    QCOMPARE(iface->qt_metacast("org.nembra.Corvane.Ifaces.Battery/0.3"), nullptr);
+    QCOMPARE(iface->qt_metacast(qobject_interface_iid<Ifaces::DeviceInterface *>()), root);
+    QCOMPARE(iface->qt_metacast(qobject_interface_iid<Ifaces::Battery *>()), nullptr);
 }
 
 void tst_Fake::genericInterfaceForwards()

@@ -10,6 +10,7 @@
 
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
+#include <corvane/ifaces/deviceinterface.h>
 
 #include <QtCore/QScopedPointer>
 #include <QtTest/QTest>
@@ -108,7 +109,7 @@ void tst_AllTypes::fakeCastAnswers()
              "Corvane::Backends::Fake::" + className);
     QVERIFY(object->qt_metacast("Corvane::Backends::Fake::FakeDeviceInterface"));
     QVERIFY(object->qt_metacast("Corvane::Ifaces::DeviceInterface"));
-    QVERIFY(object->qt_metacast("org.nembra.Corvane.Ifaces.DeviceInterface/0.1"));
+    QVERIFY(object->qt_metacast(qobject_interface_iid<Ifaces::DeviceInterface *>()));
 
     // Each object answers its contract and the contracts it builds on, by class name and by
     // interface id, and no other family's.

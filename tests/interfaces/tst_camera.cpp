@@ -190,8 +190,8 @@ void tst_Camera::familiesDoNotCross()
     QVERIFY(qobject_cast<FakePortableMediaPlayer *>(player.data()));
 
     // Each fake object answers its own interface id only.
-    QVERIFY(!camera->qt_metacast("org.nembra.Corvane.Ifaces.PortableMediaPlayer/0.1"));
-    QVERIFY(!player->qt_metacast("org.nembra.Corvane.Ifaces.Camera/0.1"));
+    QVERIFY(!camera->qt_metacast(qobject_interface_iid<Ifaces::PortableMediaPlayer *>()));
+    QVERIFY(!player->qt_metacast(qobject_interface_iid<Ifaces::Camera *>()));
 
     // Wrapping one in the other family's facade is refused, and the object is left alone.
     QCOMPARE(DevicePrivate::createFacade(DeviceInterface::PortableMediaPlayer, camera), nullptr);

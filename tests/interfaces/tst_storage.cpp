@@ -9,6 +9,7 @@
 
 #include <Corvane/Device>
 #include <Corvane/GenericInterface>
+#include <corvane/ifaces/opticaldrive.h>
 #include <corvane/ifaces/storagedrive.h>
 #include <Corvane/Block>
 #include <Corvane/OpticalDisc>
@@ -585,7 +586,7 @@ void tst_Storage::castMatrix()
     const QByteArray className = "Corvane::Ifaces::" + contract.toLatin1();
     QCOMPARE(object->qt_metacast(id.constData()) != nullptr, answers);
     QCOMPARE(object->qt_metacast(className.constData()) != nullptr, answers);
-    QVERIFY(object->qt_metacast("org.nembra.Corvane.Ifaces.DeviceInterface/0.1"));
+    QVERIFY(object->qt_metacast(qobject_interface_iid<Ifaces::DeviceInterface *>()));
 
     QScopedPointer<DeviceInterface> facade(DevicePrivate::createFacade(Type(asked), object));
     QCOMPARE(facade != nullptr, answers);
@@ -685,7 +686,7 @@ void tst_Storage::ejectSignalsRelayed()
     // The fake only emits when code that holds it asks, here through the meta-object system.
     QObject *backend = nullptr;
     for (QObject *child : fakeDevice("optical_drive")->children()) {
-        if (child->qt_metacast("org.nembra.Corvane.Ifaces.OpticalDrive/0.1"))
+        if (qobject_cast<Ifaces::OpticalDrive *>(child))
             backend = child;
     }
     QVERIFY(backend);

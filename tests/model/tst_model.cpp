@@ -5,6 +5,7 @@
 #include "backendregistry_p.h"
 #include "device_p.h"
 #include "devicemanager_p.h"
+#include "interfacetype_p.h"
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
@@ -12,7 +13,9 @@
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
 #include <Corvane/GenericInterface>
+#include <corvane/ifaces/genericinterface.h>
 
+#include <QtCore/QMetaEnum>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -43,6 +46,14 @@ QList<Device> &staticDevices()
     static QList<Device> devices;
     return devices;
 }
+
+// Announces a device handle, for queued connections.
+class DeviceAnnouncer : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void announced(const Corvane::Device &device);
+};
 
 // A backend that serves nothing and is known by the name of the factory that made it.
 class NamedBackend : public Ifaces::DeviceManager
@@ -93,6 +104,7 @@ private Q_SLOTS:
     void typeDescription_data();
     void typeDescription();
     void errorTypeRegistered();
+    void interfaceTypeTable();
 
     void facadeDefaultsWhenBackendGone();
     void facadeDestroysBackendOnce();
@@ -115,6 +127,9 @@ private Q_SLOTS:
     void partAwaitingDeletionIsReplaced();
     void threadsHaveTheirOwnMachine();
     void handleOutlivesItsManager();
+    void handlesCompareAndHashByUdi();
+    void handleSwapsAndMoves();
+    void handleTravelsInVariantsAndQueuedConnections();
 };
 
 void tst_Model::init()
@@ -207,6 +222,37 @@ void tst_Model::errorTypeRegistered()
     QVERIFY(QMetaType::fromName("QMap<QString,int>").isValid());
 }
 
+void tst_Model::interfaceTypeTable()
+{
+    // One row for every named type but Unknown and Last, and the fake serves each of them.
+    QSet<DeviceInterface::Type> named;
+    const QMetaEnum enumerator = QMetaEnum::fromType<DeviceInterface::Type>();
+    for (int i = 0; i < enumerator.keyCount(); ++i)
+        named.insert(DeviceInterface::Type(enumerator.value(i)));
+    named.remove(DeviceInterface::Unknown);
+    named.remove(DeviceInterface::Last);
+    QCOMPARE(InterfaceType::types(), named);
+    QCOMPARE(InterfaceType::all().size(), named.size());
+    QCOMPARE(FakeDevice::servedTypes(), named);
+    QCOMPARE(InterfaceType::find(DeviceInterface::Unknown), nullptr);
+    QCOMPARE(InterfaceType::find(DeviceInterface::Last), nullptr);
+    QCOMPARE(InterfaceType::find(DeviceInterface::Type(11)), nullptr);
+    QCOMPARE(InterfaceType::ofInterfaceId("org.example.Unknown/1.0"), DeviceInterface::Unknown);
+
+    // Each row's id is its own contract's, and its facade is the class of its type.
+    for (const InterfaceType &row : InterfaceType::all()) {
+        const QString name = DeviceInterface::typeToString(row.type);
+        QCOMPARE(InterfaceType::ofInterfaceId(row.interfaceId), row.type);
+        FakeDevice device(fakeUdi("d"), {{QStringLiteral("interfaces"), name}});
+        QObject *backend = device.makeInterface(row.type);
+        QVERIFY2(backend && backend->qt_metacast(row.interfaceId), qPrintable(name));
+        QScopedPointer<DeviceInterface> facade(DevicePrivate::createFacade(row.type, backend));
+        QVERIFY2(facade, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(facade->metaObject()->className()),
+                 QStringLiteral("Corvane::") + name);
+    }
+}
+
 void tst_Model::facadeDefaultsWhenBackendGone()
 {
     auto *device = new FakeDevice(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
@@ -266,7 +312,7 @@ class SilentGeneric : public QObject
 public:
     void *qt_metacast(const char *name) override
     {
-        if (qstrcmp(name, "org.nembra.Corvane.Ifaces.GenericInterface/0.1") == 0)
+        if (qstrcmp(name, qobject_interface_iid<Ifaces::GenericInterface *>()) == 0)
             return this;
         return QObject::qt_metacast(name);
     }
@@ -574,6 +620,100 @@ void tst_Model::handleOutlivesItsManager()
     });
     other.join();
     QVERIFY(!fromThread.isValid());
+}
+
+void tst_Model::handlesCompareAndHashByUdi()
+{
+    const Device cpu(fakeUdi("acpi_CPU0"));
+    const Device sameCpu(fakeUdi("acpi_CPU0"));
+    const Device battery(fakeUdi("acpi_BAT0"));
+    const Device unknown(fakeUdi("no_such_device"));
+    QVERIFY(cpu == sameCpu);
+    QVERIFY(!(cpu != sameCpu));
+    QVERIFY(cpu != battery);
+    QVERIFY(Device() == Device(QString()));
+    QVERIFY(unknown == Device(fakeUdi("no_such_device")));
+    QVERIFY(unknown != cpu);
+    QCOMPARE(qHash(cpu), qHash(sameCpu));
+    QCOMPARE(qHash(cpu, 42), qHash(sameCpu, 42));
+
+    // Equality is by UDI, not by shared part: a handle that outlived its manager still equals
+    // a new handle of the same UDI.
+    DeviceManagerPrivate::resetThreadManager();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    const Device fresh(fakeUdi("acpi_CPU0"));
+    QVERIFY(!cpu.isValid() && fresh.isValid());
+    QVERIFY(cpu == fresh);
+    QCOMPARE(qHash(cpu), qHash(fresh));
+
+    const QSet<Device> set{cpu, sameCpu, fresh, battery, Device()};
+    QCOMPARE(set.size(), 3);
+    QVERIFY(set.contains(Device(fakeUdi("acpi_BAT0"))));
+}
+
+void tst_Model::handleSwapsAndMoves()
+{
+    Device cpu(fakeUdi("acpi_CPU0"));
+    Device battery(fakeUdi("acpi_BAT0"));
+    const QPointer<GenericInterface> cpuFacade = cpu.as<GenericInterface>();
+    QVERIFY(cpuFacade);
+
+    swap(cpu, battery);
+    QCOMPARE(cpu.udi(), fakeUdi("acpi_BAT0"));
+    QCOMPARE(battery.udi(), fakeUdi("acpi_CPU0"));
+    QCOMPARE(battery.as<GenericInterface>(), cpuFacade.data());
+
+    // A move hands the shared part over: same facade, and the moved-from handle is the null
+    // device, safe to ask and to assign.
+    Device moved(std::move(battery));
+    QCOMPARE(moved.as<GenericInterface>(), cpuFacade.data());
+    QVERIFY(!battery.isValid());
+    QVERIFY(battery.udi().isEmpty());
+    QVERIFY(battery.vendor().isNull());
+    QVERIFY(!battery.isDeviceInterface(DeviceInterface::GenericInterface));
+    QCOMPARE(battery.asDeviceInterface(DeviceInterface::GenericInterface), nullptr);
+    QVERIFY(battery == Device());
+    battery = moved;
+    QCOMPARE(battery.udi(), fakeUdi("acpi_CPU0"));
+
+    Device target(fakeUdi("computer"));
+    target = std::move(moved);
+    QCOMPARE(target.as<GenericInterface>(), cpuFacade.data());
+    QVERIFY(cpuFacade);
+}
+
+void tst_Model::handleTravelsInVariantsAndQueuedConnections()
+{
+    const Device cpu(fakeUdi("acpi_CPU0"));
+    QCOMPARE(QMetaType::fromName("Corvane::Device"), QMetaType::fromType<Device>());
+
+    const QVariant variant = QVariant::fromValue(cpu);
+    QCOMPARE(variant.metaType(), QMetaType::fromType<Device>());
+    QVERIFY(variant.canConvert<Device>());
+    QCOMPARE(variant.value<Device>(), cpu);
+    QVERIFY(variant.value<Device>().isValid());
+    QCOMPARE(variant, QVariant::fromValue(Device(fakeUdi("acpi_CPU0"))));
+
+    // A queued connection copies the handle into the event and delivers it later.
+    DeviceAnnouncer announcer;
+    QSignalSpy spy(&announcer, &DeviceAnnouncer::announced);
+    QList<Device> received;
+    connect(&announcer, &DeviceAnnouncer::announced, this,
+            [&received](const Device &device) { received.append(device); },
+            Qt::QueuedConnection);
+    Q_EMIT announcer.announced(cpu);
+    QVERIFY(received.isEmpty());
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.constFirst(), cpu);
+    QVERIFY(received.constFirst().isValid());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<Device>(), cpu);
+
+    // The same by signature text, which needs the type's name.
+    QVERIFY(QMetaObject::invokeMethod(&announcer, "announced", Qt::QueuedConnection,
+                                      Q_ARG(Corvane::Device, cpu)));
+    QTRY_COMPARE(received.size(), 2);
+    QCOMPARE(received.at(1), cpu);
 }
 
 CORVANE_TEST(tst_Model)

@@ -1,5 +1,6 @@
 #include "machinechecker.h"
 
+#include "devicedescription.h"
 #include "machinerules.h"
 
 #include <QtCore/QDateTime>
@@ -283,7 +284,10 @@ void MachineChecker::checkDevice(const DeviceEntry &device)
 
 void MachineChecker::checkInterfaces(const Property &property)
 {
-    const QStringList known = MachineRules::interfaceNames();
+    QStringList known;
+    const QList<Corvane::DeviceInterface::Type> types = DeviceDescription::allTypes();
+    for (Corvane::DeviceInterface::Type type : types)
+        known.append(Corvane::DeviceInterface::typeToString(type));
     const QStringList names = property.value.simplified().split(QLatin1Char(','));
     for (const QString &name : names) {
         if (known.contains(name))

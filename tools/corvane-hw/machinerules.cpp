@@ -11,12 +11,6 @@ QStringList split(const char *names)
 
 } // namespace
 
-QStringList interfaceNames()
-{
-    return split("GenericInterface Processor Block StorageAccess StorageDrive OpticalDrive "
-                 "StorageVolume OpticalDisc Camera PortableMediaPlayer Battery NetworkShare");
-}
-
 const QList<KeyRule> &keyRules()
 {
     // A table's fallback value keeps its own name where it has one ("other", "platform"):

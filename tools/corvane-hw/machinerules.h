@@ -36,9 +36,6 @@ struct KeyRule
 // The keys read per interface type, in the library's table order.
 const QList<KeyRule> &keyRules();
 
-// The interface names that the "interfaces" key may list.
-QStringList interfaceNames();
-
 } // namespace MachineRules
 
 #endif

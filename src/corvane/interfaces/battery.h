@@ -5,8 +5,6 @@
 
 namespace Corvane {
 
-class BatteryPrivate;
-
 /*!
     \class Corvane::Battery
     A device's battery: presence, kind, charge, capacity, charge state, times, energy figures,
@@ -139,7 +137,6 @@ Q_SIGNALS:
 private:
     explicit Battery(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(Battery)
     friend class DevicePrivate;
 };
 

@@ -5,8 +5,6 @@
 
 namespace Corvane {
 
-class BlockPrivate;
-
 /*!
     \class Corvane::Block
     A block device: its major and minor device numbers and its device node.
@@ -31,7 +29,6 @@ public:
 private:
     explicit Block(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(Block)
     friend class DevicePrivate;
 };
 

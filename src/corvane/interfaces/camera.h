@@ -8,8 +8,6 @@
 
 namespace Corvane {
 
-class CameraPrivate;
-
 /*!
     \class Corvane::Camera
     A camera: the protocols that reach its pictures and the drivers that handle them.
@@ -35,7 +33,6 @@ public:
 private:
     explicit Camera(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(Camera)
     friend class DevicePrivate;
 };
 

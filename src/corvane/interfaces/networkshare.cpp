@@ -1,23 +1,23 @@
 #include "networkshare.h"
-#include "networkshare_p.h"
+#include "deviceinterface_p.h"
 
 #include <corvane/ifaces/networkshare.h>
 
 namespace Corvane {
 
 NetworkShare::NetworkShare(QObject *backendObject)
-    : DeviceInterface(*new NetworkSharePrivate, backendObject)
+    : DeviceInterface(*new DeviceInterfacePrivate, backendObject)
 { }
 
 NetworkShare::ShareType NetworkShare::type() const
 {
-    Q_D(const NetworkShare);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::NetworkShare>(Unknown, &Ifaces::NetworkShare::type);
 }
 
 QUrl NetworkShare::url() const
 {
-    Q_D(const NetworkShare);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::NetworkShare>(QUrl(), &Ifaces::NetworkShare::url);
 }
 

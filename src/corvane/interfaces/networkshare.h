@@ -7,8 +7,6 @@
 
 namespace Corvane {
 
-class NetworkSharePrivate;
-
 /*!
     \class Corvane::NetworkShare
     A share on the network: what kind of share it is and where it lives.
@@ -34,7 +32,6 @@ public:
 private:
     explicit NetworkShare(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(NetworkShare)
     friend class DevicePrivate;
 };
 

@@ -1,5 +1,5 @@
 #include "opticaldisc.h"
-#include "opticaldisc_p.h"
+#include "deviceinterface_p.h"
 
 #include <corvane/ifaces/opticaldisc.h>
 
@@ -14,45 +14,45 @@ const int contentTypesId =
 } // namespace
 
 OpticalDisc::OpticalDisc(QObject *backendObject)
-    : StorageVolume(*new OpticalDiscPrivate, backendObject)
+    : StorageVolume(*new DeviceInterfacePrivate, backendObject)
 {
     Q_UNUSED(contentTypesId);
 }
 
 OpticalDisc::ContentTypes OpticalDisc::availableContent() const
 {
-    Q_D(const OpticalDisc);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDisc>(ContentTypes(),
                                            &Ifaces::OpticalDisc::availableContent);
 }
 
 OpticalDisc::DiscType OpticalDisc::discType() const
 {
-    Q_D(const OpticalDisc);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDisc>(UnknownDiscType, &Ifaces::OpticalDisc::discType);
 }
 
 bool OpticalDisc::isAppendable() const
 {
-    Q_D(const OpticalDisc);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDisc>(false, &Ifaces::OpticalDisc::isAppendable);
 }
 
 bool OpticalDisc::isBlank() const
 {
-    Q_D(const OpticalDisc);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDisc>(false, &Ifaces::OpticalDisc::isBlank);
 }
 
 bool OpticalDisc::isRewritable() const
 {
-    Q_D(const OpticalDisc);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDisc>(false, &Ifaces::OpticalDisc::isRewritable);
 }
 
 qulonglong OpticalDisc::capacity() const
 {
-    Q_D(const OpticalDisc);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDisc>(qulonglong(0), &Ifaces::OpticalDisc::capacity);
 }
 

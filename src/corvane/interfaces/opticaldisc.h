@@ -5,8 +5,6 @@
 
 namespace Corvane {
 
-class OpticalDiscPrivate;
-
 /*!
     \class Corvane::OpticalDisc
     A disc in an optical drive: its content, its type and whether more can be written to it.
@@ -77,7 +75,6 @@ public:
 private:
     explicit OpticalDisc(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(OpticalDisc)
     friend class DevicePrivate;
 };
 

@@ -1,5 +1,5 @@
 #include "opticaldrive.h"
-#include "opticaldrive_p.h"
+#include "deviceinterface_p.h"
 
 #include <corvane/ifaces/opticaldrive.h>
 
@@ -18,44 +18,40 @@ const int mediumTypesId =
 } // namespace
 
 OpticalDrive::OpticalDrive(QObject *backendObject)
-    : StorageDrive(*new OpticalDrivePrivate, backendObject)
+    : StorageDrive(*new DeviceInterfacePrivate, backendObject)
 {
     Q_UNUSED(speedListTypeId);
     Q_UNUSED(mediumTypesId);
-    DeviceInterfacePrivate::relaySignals(backendObject, this,
-                                         {"ejectPressed(QString)",
-                                          "ejectDone(Corvane::ErrorType,QVariant,QString)",
-                                          "ejectRequested(QString)"});
 }
 
 OpticalDrive::MediumTypes OpticalDrive::supportedMedia() const
 {
-    Q_D(const OpticalDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDrive>(MediumTypes(),
                                             &Ifaces::OpticalDrive::supportedMedia);
 }
 
 int OpticalDrive::readSpeed() const
 {
-    Q_D(const OpticalDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDrive>(0, &Ifaces::OpticalDrive::readSpeed);
 }
 
 int OpticalDrive::writeSpeed() const
 {
-    Q_D(const OpticalDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDrive>(0, &Ifaces::OpticalDrive::writeSpeed);
 }
 
 QList<int> OpticalDrive::writeSpeeds() const
 {
-    Q_D(const OpticalDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::OpticalDrive>(QList<int>(), &Ifaces::OpticalDrive::writeSpeeds);
 }
 
 bool OpticalDrive::eject()
 {
-    Q_D(OpticalDrive);
+    Q_D(DeviceInterface);
     return d->forward<Ifaces::OpticalDrive>(false, &Ifaces::OpticalDrive::eject);
 }
 

@@ -8,8 +8,6 @@
 
 namespace Corvane {
 
-class OpticalDrivePrivate;
-
 /*!
     \class Corvane::OpticalDrive
     A storage drive for optical media: the media it handles, its speeds, and ejection.
@@ -74,7 +72,6 @@ Q_SIGNALS:
 private:
     explicit OpticalDrive(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(OpticalDrive)
     friend class DevicePrivate;
 };
 

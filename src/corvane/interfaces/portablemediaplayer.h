@@ -8,8 +8,6 @@
 
 namespace Corvane {
 
-class PortableMediaPlayerPrivate;
-
 /*!
     \class Corvane::PortableMediaPlayer
     A portable media player: the protocols that reach its content and the drivers that handle
@@ -36,7 +34,6 @@ public:
 private:
     explicit PortableMediaPlayer(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(PortableMediaPlayer)
     friend class DevicePrivate;
 };
 

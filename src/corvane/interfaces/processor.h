@@ -7,8 +7,6 @@
 
 namespace Corvane {
 
-class ProcessorPrivate;
-
 /*!
     \class Corvane::Processor
     A processor of the machine: its number, its top speed, whether its frequency can change and
@@ -55,7 +53,6 @@ public:
 private:
     explicit Processor(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(Processor)
     friend class DevicePrivate;
 };
 

@@ -1,80 +1,72 @@
 #include "storageaccess.h"
-#include "storageaccess_p.h"
+#include "deviceinterface_p.h"
 
 #include <corvane/ifaces/storageaccess.h>
 
 namespace Corvane {
 
 StorageAccess::StorageAccess(QObject *backendObject)
-    : DeviceInterface(*new StorageAccessPrivate, backendObject)
+    : DeviceInterface(*new DeviceInterfacePrivate, backendObject)
 {
-    DeviceInterfacePrivate::relaySignals(backendObject, this,
-                                         {"setupDone(Corvane::ErrorType,QVariant,QString)",
-                                          "teardownDone(Corvane::ErrorType,QVariant,QString)",
-                                          "setupRequested(QString)",
-                                          "teardownRequested(QString)",
-                                          "accessibilityChanged(bool,QString)",
-                                          "repairRequested(QString)",
-                                          "repairDone(Corvane::ErrorType,QVariant,QString)"});
 }
 
 bool StorageAccess::isAccessible() const
 {
-    Q_D(const StorageAccess);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(false, &Ifaces::StorageAccess::isAccessible);
 }
 
 QString StorageAccess::filePath() const
 {
-    Q_D(const StorageAccess);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(QString(), &Ifaces::StorageAccess::filePath);
 }
 
 bool StorageAccess::isIgnored() const
 {
-    Q_D(const StorageAccess);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(true, &Ifaces::StorageAccess::isIgnored);
 }
 
 bool StorageAccess::isEncrypted() const
 {
-    Q_D(const StorageAccess);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(false, &Ifaces::StorageAccess::isEncrypted);
 }
 
 bool StorageAccess::setup()
 {
-    Q_D(StorageAccess);
+    Q_D(DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(false, &Ifaces::StorageAccess::setup);
 }
 
 bool StorageAccess::teardown()
 {
-    Q_D(StorageAccess);
+    Q_D(DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(false, &Ifaces::StorageAccess::teardown);
 }
 
 bool StorageAccess::canCheck() const
 {
-    Q_D(const StorageAccess);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(false, &Ifaces::StorageAccess::canCheck);
 }
 
 bool StorageAccess::check()
 {
-    Q_D(StorageAccess);
+    Q_D(DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(false, &Ifaces::StorageAccess::check);
 }
 
 bool StorageAccess::canRepair() const
 {
-    Q_D(const StorageAccess);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(false, &Ifaces::StorageAccess::canRepair);
 }
 
 bool StorageAccess::repair()
 {
-    Q_D(StorageAccess);
+    Q_D(DeviceInterface);
     return d->forward<Ifaces::StorageAccess>(false, &Ifaces::StorageAccess::repair);
 }
 

@@ -7,8 +7,6 @@
 
 namespace Corvane {
 
-class StorageAccessPrivate;
-
 /*!
     \class Corvane::StorageAccess
     Access to a volume's data through the file system: whether and where it is mounted, and
@@ -71,7 +69,6 @@ Q_SIGNALS:
 private:
     explicit StorageAccess(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(StorageAccess)
     friend class DevicePrivate;
 };
 

@@ -1,5 +1,5 @@
 #include "storagedrive.h"
-#include "storagedrive_p.h"
+#include "deviceinterface_p.h"
 
 #include "device_p.h"
 
@@ -11,48 +11,48 @@
 namespace Corvane {
 
 StorageDrive::StorageDrive(QObject *backendObject)
-    : DeviceInterface(*new StorageDrivePrivate, backendObject)
+    : DeviceInterface(*new DeviceInterfacePrivate, backendObject)
 {
 }
 
-StorageDrive::StorageDrive(StorageDrivePrivate &dd, QObject *backendObject)
+StorageDrive::StorageDrive(DeviceInterfacePrivate &dd, QObject *backendObject)
     : DeviceInterface(dd, backendObject)
 {
 }
 
 StorageDrive::Bus StorageDrive::bus() const
 {
-    Q_D(const StorageDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageDrive>(Platform, &Ifaces::StorageDrive::bus);
 }
 
 StorageDrive::DriveType StorageDrive::driveType() const
 {
-    Q_D(const StorageDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageDrive>(HardDisk, &Ifaces::StorageDrive::driveType);
 }
 
 bool StorageDrive::isRemovable() const
 {
-    Q_D(const StorageDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageDrive>(false, &Ifaces::StorageDrive::isRemovable);
 }
 
 bool StorageDrive::isHotpluggable() const
 {
-    Q_D(const StorageDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageDrive>(false, &Ifaces::StorageDrive::isHotpluggable);
 }
 
 qulonglong StorageDrive::size() const
 {
-    Q_D(const StorageDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageDrive>(qulonglong(0), &Ifaces::StorageDrive::size);
 }
 
 bool StorageDrive::isInUse() const
 {
-    Q_D(const StorageDrive);
+    Q_D(const DeviceInterface);
     const DevicePrivate *owner = d->owningDevicePrivate();
     // Without its device the facade knows no children; an empty parent would list them all.
     if (!owner)
@@ -73,13 +73,13 @@ bool StorageDrive::isInUse() const
 
 QDateTime StorageDrive::timeDetected() const
 {
-    Q_D(const StorageDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageDrive>(QDateTime(), &Ifaces::StorageDrive::timeDetected);
 }
 
 QDateTime StorageDrive::timeMediaDetected() const
 {
-    Q_D(const StorageDrive);
+    Q_D(const DeviceInterface);
     return d->forward<Ifaces::StorageDrive>(QDateTime(),
                                             &Ifaces::StorageDrive::timeMediaDetected);
 }

@@ -7,8 +7,6 @@
 
 namespace Corvane {
 
-class StorageDrivePrivate;
-
 /*!
     \class Corvane::StorageDrive
     A physical drive: its bus, its kind, whether it can be removed, its size and when it and its
@@ -68,12 +66,11 @@ public:
     QDateTime timeMediaDetected() const;
 
 protected:
-    StorageDrive(StorageDrivePrivate &dd, QObject *backendObject);
+    StorageDrive(DeviceInterfacePrivate &dd, QObject *backendObject);
 
 private:
     explicit StorageDrive(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(StorageDrive)
     friend class DevicePrivate;
 };
 

@@ -6,8 +6,6 @@
 
 namespace Corvane {
 
-class StorageVolumePrivate;
-
 /*!
     \class Corvane::StorageVolume
     A volume on a drive: what it is used for, its file system, label, uuid and size.
@@ -53,12 +51,11 @@ public:
     Device encryptedContainer() const;
 
 protected:
-    StorageVolume(StorageVolumePrivate &dd, QObject *backendObject);
+    StorageVolume(DeviceInterfacePrivate &dd, QObject *backendObject);
 
 private:
     explicit StorageVolume(QObject *backendObject);
 
-    Q_DECLARE_PRIVATE(StorageVolume)
     friend class DevicePrivate;
 };
 

@@ -15,8 +15,11 @@
 #include "fakevolume.h"
 
 #include <corvane/genericinterface.h>
+#include <corvane/interfacetype_p.h>
 
 #include <QtCore/QMetaMethod>
+
+#include <type_traits>
 
 namespace Corvane {
 namespace Backends {
@@ -123,38 +126,61 @@ bool FakeDevice::hasInterface(const Type &type) const
     return d->offers(type);
 }
 
+namespace {
+
+// The fake class behind each facade type.
+struct FakeInterfaceClass
+{
+    Type type;
+    QObject *(*create)(FakeDevice *device);
+};
+
+// The row of FakeInterface, which implements the backend contract Contract.
+template<class Contract, class FakeInterface>
+FakeInterfaceClass fakeClass()
+{
+    static_assert(std::is_base_of_v<Contract, FakeInterface>,
+                  "a fake class must implement the contract of its row");
+    return {InterfaceType::ofContract<Contract>(),
+            [](FakeDevice *device) -> QObject * { return new FakeInterface(device); }};
+}
+
+const QList<FakeInterfaceClass> &fakeClasses()
+{
+    static const QList<FakeInterfaceClass> classes = {
+        fakeClass<Ifaces::GenericInterface, FakeGenericInterface>(),
+        fakeClass<Ifaces::Processor, FakeProcessor>(),
+        fakeClass<Ifaces::Block, FakeBlock>(),
+        fakeClass<Ifaces::StorageAccess, FakeStorageAccess>(),
+        fakeClass<Ifaces::StorageDrive, FakeStorage>(),
+        fakeClass<Ifaces::OpticalDrive, FakeCdrom>(),
+        fakeClass<Ifaces::StorageVolume, FakeVolume>(),
+        fakeClass<Ifaces::OpticalDisc, FakeOpticalDisc>(),
+        fakeClass<Ifaces::Camera, FakeCamera>(),
+        fakeClass<Ifaces::PortableMediaPlayer, FakePortableMediaPlayer>(),
+        fakeClass<Ifaces::Battery, FakeBattery>(),
+        fakeClass<Ifaces::NetworkShare, FakeNetworkShare>(),
+    };
+    return classes;
+}
+
+} // namespace
+
+QSet<Type> FakeDevice::servedTypes()
+{
+    QSet<Type> types;
+    for (const FakeInterfaceClass &entry : fakeClasses())
+        types.insert(entry.type);
+    return types;
+}
+
 QObject *FakeDevice::makeInterface(const Type &type)
 {
     if (!hasInterface(type))
         return nullptr;
-
-    switch (type) {
-    case Type::GenericInterface:
-        return new FakeGenericInterface(this);
-    case Type::Block:
-        return new FakeBlock(this);
-    case Type::StorageDrive:
-        return new FakeStorage(this);
-    case Type::OpticalDrive:
-        return new FakeCdrom(this);
-    case Type::StorageVolume:
-        return new FakeVolume(this);
-    case Type::OpticalDisc:
-        return new FakeOpticalDisc(this);
-    case Type::Processor:
-        return new FakeProcessor(this);
-    case Type::Camera:
-        return new FakeCamera(this);
-    case Type::PortableMediaPlayer:
-        return new FakePortableMediaPlayer(this);
-    case Type::NetworkShare:
-        return new FakeNetworkShare(this);
-    case Type::Battery:
-        return new FakeBattery(this);
-    case Type::StorageAccess:
-        return new FakeStorageAccess(this);
-    default:
-        break;
+    for (const FakeInterfaceClass &entry : fakeClasses()) {
+        if (entry.type == type)
+            return entry.create(this);
     }
     return nullptr;
 }

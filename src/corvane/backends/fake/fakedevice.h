@@ -23,6 +23,8 @@ public:
 
     bool hasInterface(const Corvane::DeviceInterface::Type &type) const override;
     QObject *makeInterface(const Corvane::DeviceInterface::Type &type) override;
+    // The interface types that makeInterface() can serve.
+    static QSet<Corvane::DeviceInterface::Type> servedTypes();
 
 public Q_SLOTS:
     QString udi() const override;

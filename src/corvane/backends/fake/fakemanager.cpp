@@ -117,7 +117,6 @@ public:
     QMap<QString, FakeDevice *> pluggedDevices;
     QMap<QString, QMap<QString, QVariant>> unpluggedDevices;
     QString machineFile;
-    QSet<Type> supportedTypes;
 
     // One copy of each text while a file is read: a machine repeats its keys and most of its
     // values (parents, interface lists, booleans) from device to device, and the devices then
@@ -139,10 +138,6 @@ FakeManager::FakeManager(QObject *parent, const QString &machineFile)
 {
     d->machineFile = machineFile;
     parseMachineFile();
-    d->supportedTypes = {Type::GenericInterface, Type::Processor,     Type::Block,
-                         Type::StorageAccess,    Type::StorageDrive,  Type::OpticalDrive,
-                         Type::StorageVolume,    Type::OpticalDisc,   Type::Camera,
-                         Type::PortableMediaPlayer, Type::Battery,    Type::NetworkShare};
 }
 
 FakeManager::~FakeManager() = default;
@@ -154,7 +149,7 @@ QString FakeManager::udiRoot() const
 
 QSet<Type> FakeManager::interfaceTypes() const
 {
-    return d->supportedTypes;
+    return FakeDevice::servedTypes();
 }
 
 QStringList FakeManager::allUdis()
