@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
+#include <optional>
 
 // One executable runs several test classes. QtTest reads the function names and options of one
 // class only, so the arguments are routed: each class gets the options and the function names
@@ -208,9 +209,11 @@ int main(int argc, char *argv[])
     }
 
     // With several classes, each writes its files into a directory of its own.
-    QTemporaryDir partsDir;
-    const bool joinFiles = runs.size() > 1;
-    if (joinFiles && !args.outputs.isEmpty() && !partsDir.isValid()) {
+    const bool joinFiles = runs.size() > 1 && !args.outputs.isEmpty();
+    std::optional<QTemporaryDir> partsDir;
+    if (joinFiles)
+        partsDir.emplace();
+    if (partsDir && !partsDir->isValid()) {
         std::fprintf(stderr, "Cannot create a temporary directory for the test results.\n");
         return 1;
     }
@@ -223,7 +226,7 @@ int main(int argc, char *argv[])
             const Output &output = args.outputs.at(o);
             if (!joinFiles || output.target == QLatin1String("-"))
                 continue;
-            const QString part = partsDir.filePath(QStringLiteral("%1-%2").arg(o).arg(run));
+            const QString part = partsDir->filePath(QStringLiteral("%1-%2").arg(o).arg(run));
             parts[o].append(part);
             options[output.optionIndex] = QFile::encodeName(
                 output.format.isEmpty() ? part : part + QLatin1Char(',') + output.format);

@@ -168,9 +168,12 @@ const QList<FakeInterfaceClass> &fakeClasses()
 
 QSet<Type> FakeDevice::servedTypes()
 {
-    QSet<Type> types;
-    for (const FakeInterfaceClass &entry : fakeClasses())
-        types.insert(entry.type);
+    static const QSet<Type> types = [] {
+        QSet<Type> served;
+        for (const FakeInterfaceClass &entry : fakeClasses())
+            served.insert(entry.type);
+        return served;
+    }();
     return types;
 }
 
