@@ -62,7 +62,7 @@ function(corvane_public_headers target keyword destination)
 
     # Every name of the folder, lower-cased, with what it came from: a second name equal to a
     # first one but for case is refused.
-    set(taken_names "${CORVANE_MODULE}")
+    string(TOLOWER "${CORVANE_MODULE}" taken_names)
     set(taken_by "the module header")
     macro(corvane_take_name name origin)
         string(TOLOWER "${name}" lower)
