@@ -73,5 +73,14 @@ expect "--check fails on a file without the line" test $? -ne 0
 expect "--check names the file" grep -q 'src/new.cpp' "$work/check.err"
 expect "--check changes nothing" test "$(cat "$tree/src/new.cpp")" = "int z;"
 
+# The script as one of the files it rewrites: a copy without the line, run on its own tree.
+mkdir -p "$work/self/scripts"
+grep -v 'SPDX-License-Identifier: MIT$' "$script" >"$work/self/scripts/add-spdx"
+chmod +x "$work/self/scripts/add-spdx"
+"$work/self/scripts/add-spdx" "$work/self" >"$work/self.out" 2>&1
+expect "rewriting itself: runs to the end" grep -q 'added the licence line to 1 file' "$work/self.out"
+expect "rewriting itself: gets the line" \
+    test "$(sed -n 2p "$work/self/scripts/add-spdx")" = "# SPDX-License-Identifier: MIT"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "check-add-spdx: all checks passed"
