@@ -6,8 +6,8 @@
 
 #include "devicemanager_p.h"
 
-// Points the calling thread at a machine file of tests/data (or at no machine for an empty
-// name) and drops the thread's manager, so that the next device operation reads it anew.
+// Points the calling thread at a machine file of tests/data (or at no backend at all for an
+// empty name: CORVANE_FAKEHW set and empty, since unset means this machine's own) and drops the thread's manager, so that the next device operation reads it anew.
 inline QString testData(const QString &name)
 {
     return QStringLiteral(CORVANE_TEST_DATA "/") + name;
@@ -16,7 +16,7 @@ inline QString testData(const QString &name)
 inline void useMachine(const QString &name)
 {
     if (name.isEmpty())
-        qunsetenv("CORVANE_FAKEHW");
+        qputenv("CORVANE_FAKEHW", QByteArray());
     else
         qputenv("CORVANE_FAKEHW", testData(name).toLocal8Bit());
     Corvane::DeviceManagerPrivate::resetThreadManager();

@@ -469,10 +469,12 @@ void tst_Fake::registryFollowsEnvironment()
         Registry registry;
         QVERIFY(registry.backends.isEmpty());
     }
+    // Unset names this machine's own backends, never a fake machine.
     qunsetenv("CORVANE_FAKEHW");
     {
         Registry registry;
-        QVERIFY(registry.backends.isEmpty());
+        for (Ifaces::DeviceManager *backend : registry.backends)
+            QVERIFY(!qobject_cast<FakeManager *>(backend));
     }
     const QString path = testData(QStringLiteral("machine.xml"));
     qputenv("CORVANE_FAKEHW", path.toLocal8Bit());

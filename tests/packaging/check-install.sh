@@ -158,7 +158,7 @@ step "installing examples/consumer into $prefix and running it from there"
 # run_installed <prefix> runs the installed tool and consumer, in English and in German.
 run_installed() {
     local at=$1
-    "${clean_env[@]}" "$at/bin/corvane-hw" list --type Battery >"$work/tool.out" 2>"$log" ||
+    "${clean_env[@]}" "$at/bin/corvane-hw" --machine :sample list --type Battery >"$work/tool.out" 2>"$log" ||
         fail "$at/bin/corvane-hw does not run without LD_LIBRARY_PATH" \
              "$(readelf -d "$at/bin/corvane-hw" | grep -i path)" \
              "Installed programs need the relative run path \$ORIGIN/../lib (CMAKE_INSTALL_RPATH)."

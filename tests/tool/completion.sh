@@ -58,12 +58,14 @@ complete_line "corvane-hw list --ty" --type
 complete_line "corvane-hw --json list --pa" --parent
 complete_line "corvane-hw shell --s" --script
 complete_line "corvane-hw list --type Bat" Battery
-complete_line "corvane-hw show acpi_B" acpi_BAT0
-complete_line "corvane-hw show /org/nembra/corvane/fakehw/acpi_B" /org/nembra/corvane/fakehw/acpi_BAT0
-# The machine of --machine, not the sample, whose volumes have other UDIs.
-complete_line "corvane-hw show volume_uuid_" volume_uuid_home volume_uuid_root volume_uuid_swap \
-    volume_uuid_vault
+complete_line "corvane-hw --machine :sample show acpi_B" acpi_BAT0
+complete_line "corvane-hw --machine :sample show /org/nembra/corvane/fakehw/acpi_B" \
+    /org/nembra/corvane/fakehw/acpi_BAT0
+# The machine of the command line: the sample's volumes, then other ones of a file.
+complete_line "corvane-hw --machine :sample show volume_uuid_" volume_uuid_home volume_uuid_root \
+    volume_uuid_swap volume_uuid_vault
 complete_line "corvane-hw --machine $machine show volume_uuid_" volume_uuid_c0ffee volume_uuid_feedface
+CORVANE_FAKEHW=$machine complete_line "corvane-hw show volume_uuid_f" volume_uuid_feedface
 complete_line "corvane-hw --machine=$machine list --parent volume_uuid_c" volume_uuid_c0ffee
 
 if [ "$failures" -ne 0 ]; then

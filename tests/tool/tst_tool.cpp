@@ -20,17 +20,22 @@ struct Run
     QStringList lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
-// Runs the tool with CORVANE_FAKEHW set to machineEnv (unset when empty), feeding input.
+// Runs the tool with CORVANE_FAKEHW set to machineEnv, feeding input. With neither machineEnv
+// nor --machine the tool is pointed at its sample machine, not at the computer running the
+// test.
 Run runTool(const QStringList &arguments, const QString &machineEnv = QString(),
             const QByteArray &input = QByteArray())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("CORVANE_FAKEHW"));
+    QStringList fullArguments = arguments;
     if (!machineEnv.isEmpty())
         environment.insert(QStringLiteral("CORVANE_FAKEHW"), machineEnv);
+    else if (!arguments.contains(QLatin1String("--machine")))
+        fullArguments = QStringList{QStringLiteral("--machine"), QStringLiteral(":sample")} + arguments;
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(CORVANE_HW_PROGRAM), arguments);
+    process.start(QStringLiteral(CORVANE_HW_PROGRAM), fullArguments);
     Run run;
     if (!process.waitForStarted())
         return run;

@@ -1,5 +1,5 @@
 # bash completion for corvane-hw: commands, their options, interface types, and the UDIs of
-# the machine the command line names (--machine, else CORVANE_FAKEHW, else the sample).
+# the machine the command line names (--machine, else CORVANE_FAKEHW, else this computer).
 # The commands and options are read from the tool's own --help, so they follow the installed
 # version.
 
@@ -65,15 +65,18 @@ _corvane_hw()
 }
 
 # The UDIs of the machine, whole when the word begins with a slash, else without the prefix
-# that the tool lets users leave out.
+# that the tool lets users leave out (that of a fake machine, or of this computer).
 _corvane_hw_udis()
 {
     local udis
     udis=$("$tool" "${machine[@]}" list 2>/dev/null | awk '{print $1}')
     if [[ $cur != /* ]]; then
-        udis=${udis//\/org\/nembra\/corvane\/fakehw\//}
+        udis=$(sed -e 's|^/org/nembra/corvane/fakehw/||' -e 's|^/org/nembra/corvane/udev/||' \
+            <<<"$udis")
     fi
     COMPREPLY=($(compgen -W "$udis" -- "$cur"))
+    # UDIs of this computer hold colons (pci0000:00), which bash treats as word breaks.
+    __ltrim_colon_completions "$cur"
 }
 
 complete -F _corvane_hw corvane-hw

@@ -105,16 +105,36 @@ QString DeviceDescription::fakeRoot()
     return QStringLiteral("/org/nembra/corvane/fakehw");
 }
 
+namespace {
+
+QString &currentUdiRoot()
+{
+    static QString root = DeviceDescription::fakeRoot();
+    return root;
+}
+
+} // namespace
+
+QString DeviceDescription::udiRoot()
+{
+    return currentUdiRoot();
+}
+
+void DeviceDescription::setUdiRoot(const QString &root)
+{
+    currentUdiRoot() = root;
+}
+
 QString DeviceDescription::resolveUdi(const QString &argument)
 {
     if (argument.startsWith(QLatin1Char('/')))
         return argument;
-    return fakeRoot() + QLatin1Char('/') + argument;
+    return udiRoot() + QLatin1Char('/') + argument;
 }
 
 QString DeviceDescription::shortUdi(const QString &udi)
 {
-    const QString prefix = fakeRoot() + QLatin1Char('/');
+    const QString prefix = udiRoot() + QLatin1Char('/');
     return udi.startsWith(prefix) && udi.size() > prefix.size() ? udi.mid(prefix.size()) : udi;
 }
 
@@ -212,13 +232,15 @@ QString DeviceDescription::shortState(Device &device)
         const QVariant accessible =
                 facadeProperty(device, DeviceInterface::StorageAccess, "accessible");
         if (accessible.isValid()) {
-            parts.append(accessible.toBool()
-                                 ? QStringLiteral("mounted at %1")
-                                           .arg(facadeProperty(device,
-                                                               DeviceInterface::StorageAccess,
-                                                               "filePath")
-                                                        .toString())
-                                 : QStringLiteral("not mounted"));
+            const QString path =
+                    facadeProperty(device, DeviceInterface::StorageAccess, "filePath").toString();
+            // An open encrypted container is accessible without a path of its own.
+            if (!accessible.toBool())
+                parts.append(QStringLiteral("not mounted"));
+            else if (path.isEmpty())
+                parts.append(QStringLiteral("open"));
+            else
+                parts.append(QStringLiteral("mounted at %1").arg(path));
         }
     }
     if (device.isDeviceInterface(DeviceInterface::Battery)) {

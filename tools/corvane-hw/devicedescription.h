@@ -22,6 +22,10 @@ public:
 
     // The UDI prefix of the fake machine. UDIs may be typed without it ("acpi_BAT0").
     static QString fakeRoot();
+    // The UDI prefix that arguments may leave out and that listings drop: the fake machine's
+    // root by default, this computer's when the tool shows it.
+    static QString udiRoot();
+    static void setUdiRoot(const QString &root);
     static QString resolveUdi(const QString &argument);
     static QString shortUdi(const QString &udi);
 

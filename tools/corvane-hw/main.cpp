@@ -56,14 +56,17 @@ QString commandNames()
 QString overview()
 {
     QString text = QStringLiteral(
-            "Inspects and drives a fake machine of the Corvane library.\n"
-            "The machine is the file given with --machine, else the file named by "
-            "CORVANE_FAKEHW, else the built-in sample machine.\n\nCommands:\n");
+            "Inspects this computer's devices as the Corvane library sees them, or a fake "
+            "machine that it can also drive.\n"
+            "The machine is the file given with --machine (:sample names the built-in sample "
+            "machine), else the file named by CORVANE_FAKEHW, else this computer.\n\n"
+            "Commands:\n");
     for (const CommandInfo &info : commandInfos)
         text += QStringLiteral("  %1 %2\n").arg(QLatin1String(info.name), -7).arg(
                 QLatin1String(info.summary));
     text += QStringLiteral("\nRun 'corvane-hw COMMAND --help' for the options of one command. "
-                           "UDIs may leave out the prefix /org/nembra/corvane/fakehw/.\n"
+                           "UDIs may leave out the prefix /org/nembra/corvane/fakehw/ (on this "
+                           "computer, /org/nembra/corvane/udev/).\n"
                            "Exit status: 0 success, 1 nothing found (or problems found by "
                            "check), 2 usage error.");
     return text;
@@ -102,7 +105,7 @@ QString machineProblem(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read the machine file '%1': %2. Pass --machine FILE with "
-                              "a readable file, or leave it out to use the built-in sample")
+                              "a readable file, or --machine :sample for the built-in sample")
                 .arg(fileName, file.errorString());
     QDomDocument document;
     QString message;
@@ -141,8 +144,8 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption machineOption(
             QStringLiteral("machine"),
-            QStringLiteral("The machine file (default: CORVANE_FAKEHW, else the built-in "
-                           "sample, which :sample also names)."),
+            QStringLiteral("The machine file, or :sample for the built-in sample (default: "
+                           "CORVANE_FAKEHW, else this computer)."),
             QStringLiteral("FILE"));
     const QCommandLineOption jsonOption(QStringLiteral("json"),
                                         QStringLiteral("Machine-readable JSON output."));
@@ -230,16 +233,26 @@ int main(int argc, char *argv[])
         return ExitUsage;
     }
 
+    // A machine named by --machine or CORVANE_FAKEHW is a fake one; with neither, the tool
+    // shows this computer through the library's own backends, as any application sees it.
     QString machine = parser.value(machineOption);
     if (machine == QLatin1String(":sample"))
         machine = sampleMachine;
     if (!parser.isSet(machineOption))
-        machine = qEnvironmentVariableIsEmpty("CORVANE_FAKEHW")
-                ? sampleMachine
-                : QString::fromLocal8Bit(qgetenv("CORVANE_FAKEHW"));
-    if (machine.isEmpty()) {
-        usage.error(QStringLiteral("--machine needs a file name"));
+        machine = QString::fromLocal8Bit(qgetenv("CORVANE_FAKEHW"));
+    const bool thisComputer = !parser.isSet(machineOption) && machine.isEmpty();
+    if (machine.isEmpty() && parser.isSet(machineOption)) {
+        usage.error(QStringLiteral("--machine needs a file name, or :sample for the built-in "
+                                   "sample machine"));
         return ExitUsage;
+    }
+    if (thisComputer && name == QLatin1String("check")) {
+        if (positional.isEmpty()) {
+            usage.error(QStringLiteral("check reads a machine file: name one, as in 'corvane-hw "
+                                       "check FILE', or use --machine :sample"));
+            return ExitUsage;
+        }
+        machine = positional.constFirst();
     }
 
     const bool json = parser.isSet(jsonOption);
@@ -249,13 +262,24 @@ int main(int argc, char *argv[])
     if (name == QLatin1String("check"))
         return commands.check(positional.isEmpty() ? machine : positional.constFirst());
 
-    const QString problem = machineProblem(machine);
-    if (!problem.isEmpty()) {
-        output.error(problem);
-        return ExitUsage;
+    if (thisComputer) {
+        // This computer's devices come from the platform's backend, whose root the listings
+        // leave out. A CORVANE_FAKEHW set to the empty string keeps its meaning: no backend.
+        DeviceDescription::setUdiRoot(QStringLiteral("/org/nembra/corvane/udev"));
+        if (name == QLatin1String("shell") && !parser.isSet(scriptOption)
+            && isatty(fileno(stdin)))
+            output.error(QStringLiteral("this computer's devices cannot be plugged or changed "
+                                        "from the shell; use --machine FILE or --machine :sample "
+                                        "for a machine that can"));
+    } else {
+        const QString problem = machineProblem(machine);
+        if (!problem.isEmpty()) {
+            output.error(problem);
+            return ExitUsage;
+        }
+        // The library reads the variable at the first device operation of the thread.
+        qputenv("CORVANE_FAKEHW", machine.toLocal8Bit());
     }
-    // The library reads the variable at the first device operation of the thread.
-    qputenv("CORVANE_FAKEHW", machine.toLocal8Bit());
 
     if (name == QLatin1String("list"))
         return commands.list(parser.value(typeOption),

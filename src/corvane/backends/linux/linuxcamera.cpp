@@ -1,0 +1,44 @@
+#include "linuxcamera.h"
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+LinuxCamera::LinuxCamera(LinuxDevice *device)
+    : LinuxDeviceInterface(device)
+{
+}
+
+LinuxCamera::~LinuxCamera() = default;
+
+QStringList LinuxCamera::supportedProtocols() const
+{
+    if (state()->kind == LinuxDeviceState::Webcam)
+        return {QStringLiteral("video4linux")};
+    if (state()->value("GPHOTO2_DRIVER") == QLatin1String("PTP"))
+        return {QStringLiteral("ptp")};
+    return {QStringLiteral("usb")};
+}
+
+QStringList LinuxCamera::supportedDrivers(QString protocol) const
+{
+    if (!protocol.isEmpty() && !supportedProtocols().contains(protocol))
+        return QStringList();
+    if (state()->kind == LinuxDeviceState::Webcam)
+        return {QStringLiteral("video4linux")};
+    return {QStringLiteral("gphoto")};
+}
+
+QVariant LinuxCamera::driverHandle(const QString &driver) const
+{
+    if (!supportedDrivers(QString()).contains(driver))
+        return QVariant();
+    if (state()->kind == LinuxDeviceState::Webcam)
+        return state()->devnode;
+    return QVariantList{QStringLiteral("usb"), int(readNumber("BUSNUM")),
+                        int(readNumber("DEVNUM"))};
+}
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane

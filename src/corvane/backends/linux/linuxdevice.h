@@ -1,0 +1,43 @@
+#ifndef CORVANE_BACKENDS_LINUX_LINUXDEVICE_H
+#define CORVANE_BACKENDS_LINUX_LINUXDEVICE_H
+
+#include "linuxdevicestate.h"
+
+#include <corvane/ifaces/device.h>
+
+#include <QtCore/QSharedPointer>
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+// A device of this machine, over the state its manager keeps for the UDI.
+class LinuxDevice : public Corvane::Ifaces::Device
+{
+    Q_OBJECT
+public:
+    explicit LinuxDevice(const QSharedPointer<LinuxDeviceState> &state);
+    ~LinuxDevice() override;
+
+    QString udi() const override;
+    QString parentUdi() const override;
+    QString vendor() const override;
+    QString product() const override;
+    QString icon() const override;
+    QStringList emblems() const override;
+    QString description() const override;
+    bool hasInterface(const Corvane::DeviceInterface::Type &type) const override;
+    QObject *makeInterface(const Corvane::DeviceInterface::Type &type) override;
+
+    const LinuxDeviceState *state() const { return m_state.data(); }
+    LinuxDeviceState *state() { return m_state.data(); }
+
+private:
+    QSharedPointer<LinuxDeviceState> m_state;
+};
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane
+
+#endif

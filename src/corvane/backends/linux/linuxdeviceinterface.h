@@ -1,0 +1,42 @@
+#ifndef CORVANE_BACKENDS_LINUX_LINUXDEVICEINTERFACE_H
+#define CORVANE_BACKENDS_LINUX_LINUXDEVICEINTERFACE_H
+
+#include "linuxdevicestate.h"
+
+#include <corvane/ifaces/deviceinterface.h>
+
+#include <QtCore/QObject>
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+class LinuxDevice;
+
+// Base of every interface object: a child of its device, reading the device's state.
+class LinuxDeviceInterface : public QObject, public virtual Corvane::Ifaces::DeviceInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(Corvane::Ifaces::DeviceInterface)
+public:
+    explicit LinuxDeviceInterface(LinuxDevice *device);
+    ~LinuxDeviceInterface() override;
+
+    LinuxDevice *hostDevice() const { return m_device; }
+    const LinuxDeviceState *state() const { return m_state; }
+    LinuxDeviceState *state() { return m_state; }
+
+    // The number a sysfs attribute or udev property holds; 0 when absent, not a number or
+    // outside the type's range.
+    qlonglong readNumber(const char *key) const;
+
+private:
+    LinuxDevice *m_device;
+    LinuxDeviceState *m_state;
+};
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane
+
+#endif

@@ -1,0 +1,44 @@
+#include "linuxportablemediaplayer.h"
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+LinuxPortableMediaPlayer::LinuxPortableMediaPlayer(LinuxDevice *device)
+    : LinuxDeviceInterface(device)
+{
+}
+
+LinuxPortableMediaPlayer::~LinuxPortableMediaPlayer() = default;
+
+QStringList LinuxPortableMediaPlayer::supportedProtocols() const
+{
+    if (!state()->player.accessProtocols.isEmpty())
+        return state()->player.accessProtocols;
+    if (state()->flag("ID_MTP_DEVICE"))
+        return {QStringLiteral("mtp")};
+    return {QStringLiteral("storage")};
+}
+
+QStringList LinuxPortableMediaPlayer::supportedDrivers(QString protocol) const
+{
+    if (!protocol.isEmpty() && !supportedProtocols().contains(protocol))
+        return QStringList();
+    if (!state()->player.drivers.isEmpty())
+        return state()->player.drivers;
+    if (supportedProtocols().contains(QLatin1String("mtp")))
+        return {QStringLiteral("mtp")};
+    return QStringList();
+}
+
+QVariant LinuxPortableMediaPlayer::driverHandle(const QString &driver) const
+{
+    if (driver != QLatin1String("mtp") || !supportedDrivers(QString()).contains(driver))
+        return QVariant();
+    const QString serial = state()->value("ID_SERIAL_SHORT");
+    return serial.isEmpty() ? state()->value("serial") : serial;
+}
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane

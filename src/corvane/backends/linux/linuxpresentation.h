@@ -1,0 +1,18 @@
+#ifndef CORVANE_BACKENDS_LINUX_LINUXPRESENTATION_H
+#define CORVANE_BACKENDS_LINUX_LINUXPRESENTATION_H
+
+#include "linuxdevicestate.h"
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+// Fills the vendor, product, description and icon of state from its values, as a file
+// manager names and draws such a device. The computer and shares come with theirs.
+void presentDevice(LinuxDeviceState *state);
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane
+
+#endif

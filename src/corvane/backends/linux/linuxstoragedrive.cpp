@@ -1,0 +1,90 @@
+#include "linuxstoragedrive.h"
+
+#include "linuxsizes.h"
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+using Drive = Corvane::StorageDrive;
+
+LinuxStorageDrive::LinuxStorageDrive(LinuxDevice *device)
+    : LinuxBlock(device)
+{
+}
+
+LinuxStorageDrive::~LinuxStorageDrive() = default;
+
+Drive::Bus LinuxStorageDrive::bus() const
+{
+    const QString bus = state()->value("ID_BUS");
+    if (bus == QLatin1String("ata"))
+        return state()->flag("ID_ATA_SATA") ? Drive::Sata : Drive::Ide;
+    if (bus == QLatin1String("usb"))
+        return Drive::Usb;
+    if (bus == QLatin1String("ieee1394"))
+        return Drive::Ieee1394;
+    if (bus == QLatin1String("scsi"))
+        return Drive::Scsi;
+    // nvme, mmc and virtio disks name no bus of their own; a disk below a USB device is on USB.
+    return state()->hotpluggable ? Drive::Usb : Drive::Platform;
+}
+
+Drive::DriveType LinuxStorageDrive::driveType() const
+{
+    static const struct {
+        const char *key;
+        Drive::DriveType type;
+    } flags[] = {
+        {"ID_CDROM", Drive::CdromDrive},
+        {"ID_DRIVE_FLOPPY", Drive::Floppy},
+        {"ID_DRIVE_FLASH_CF", Drive::CompactFlash},
+        {"ID_DRIVE_FLASH_MS", Drive::MemoryStick},
+        {"ID_DRIVE_FLASH_SM", Drive::SmartMedia},
+        {"ID_DRIVE_FLASH_SD", Drive::SdMmc},
+        {"ID_DRIVE_FLASH_MMC", Drive::SdMmc},
+    };
+    for (const auto &entry : flags) {
+        if (state()->flag(entry.key))
+            return entry.type;
+    }
+    const QString type = state()->value("ID_TYPE");
+    if (type == QLatin1String("cd"))
+        return Drive::CdromDrive;
+    if (type == QLatin1String("floppy"))
+        return Drive::Floppy;
+    if (type == QLatin1String("tape"))
+        return Drive::Tape;
+    if (state()->sysname.startsWith(QLatin1String("mmcblk")))
+        return Drive::SdMmc;
+    return Drive::HardDisk;
+}
+
+bool LinuxStorageDrive::isRemovable() const
+{
+    return state()->value("removable").trimmed() == QLatin1String("1");
+}
+
+bool LinuxStorageDrive::isHotpluggable() const
+{
+    return state()->hotpluggable;
+}
+
+qulonglong LinuxStorageDrive::size() const
+{
+    return sectorsToBytes(state()->value("size"));
+}
+
+QDateTime LinuxStorageDrive::timeDetected() const
+{
+    return state()->timeDetected;
+}
+
+QDateTime LinuxStorageDrive::timeMediaDetected() const
+{
+    return QDateTime();
+}
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane

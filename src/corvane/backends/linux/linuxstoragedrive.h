@@ -1,0 +1,35 @@
+#ifndef CORVANE_BACKENDS_LINUX_LINUXSTORAGEDRIVE_H
+#define CORVANE_BACKENDS_LINUX_LINUXSTORAGEDRIVE_H
+
+#include "linuxblock.h"
+
+#include <corvane/ifaces/storagedrive.h>
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+// A whole disk: bus and kind from the udev ID_* properties, size and removability from sysfs.
+class LinuxStorageDrive : public LinuxBlock, public virtual Corvane::Ifaces::StorageDrive
+{
+    Q_OBJECT
+    Q_INTERFACES(Corvane::Ifaces::DeviceInterface Corvane::Ifaces::Block
+                         Corvane::Ifaces::StorageDrive)
+public:
+    explicit LinuxStorageDrive(LinuxDevice *device);
+    ~LinuxStorageDrive() override;
+
+    Corvane::StorageDrive::Bus bus() const override;
+    Corvane::StorageDrive::DriveType driveType() const override;
+    bool isRemovable() const override;
+    bool isHotpluggable() const override;
+    qulonglong size() const override;
+    QDateTime timeDetected() const override;
+    QDateTime timeMediaDetected() const override;
+};
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane
+
+#endif

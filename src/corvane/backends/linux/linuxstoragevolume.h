@@ -1,0 +1,41 @@
+#ifndef CORVANE_BACKENDS_LINUX_LINUXSTORAGEVOLUME_H
+#define CORVANE_BACKENDS_LINUX_LINUXSTORAGEVOLUME_H
+
+#include "linuxblock.h"
+
+#include <corvane/ifaces/storagevolume.h>
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+// A partition, a whole disk holding a file system, or the clear side of an encrypted
+// container: from the ID_FS_* properties that udev's blkid probe writes.
+class LinuxStorageVolume : public LinuxBlock, public virtual Corvane::Ifaces::StorageVolume
+{
+    Q_OBJECT
+    Q_INTERFACES(Corvane::Ifaces::DeviceInterface Corvane::Ifaces::Block
+                         Corvane::Ifaces::StorageVolume)
+public:
+    explicit LinuxStorageVolume(LinuxDevice *device);
+    ~LinuxStorageVolume() override;
+
+    bool isIgnored() const override;
+    Corvane::StorageVolume::UsageType usage() const override;
+    QString fsType() const override;
+    QString label() const override;
+    QString uuid() const override;
+    qulonglong size() const override;
+    QString encryptedContainerUdi() const override;
+
+    // The usage the ID_FS_USAGE and ID_PART_TABLE_TYPE properties of state name.
+    static Corvane::StorageVolume::UsageType usageOf(const LinuxDeviceState &state);
+    // The label with udev's "\xHH" escapes of ID_FS_LABEL_ENC undone.
+    static QString labelOf(const LinuxDeviceState &state);
+};
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane
+
+#endif

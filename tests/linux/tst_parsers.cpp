@@ -1,0 +1,252 @@
+// The texts the Linux backend reads outside sysfs, parsed without a testbed: the mount table,
+// cpuinfo, media-player-info files, and the battery values computed from sysfs attributes.
+#include "backends/linux/cpuinfoparser.h"
+#include "backends/linux/linuxbatteryreading.h"
+#include "backends/linux/mediaplayerinfo.h"
+#include "backends/linux/mountinfoparser.h"
+#include "backends/linux/udevtext.h"
+
+#include "../common/testregistry.h"
+
+#include <QtTest/QTest>
+
+using namespace Corvane;
+using namespace Corvane::Backends::Linux;
+
+class tst_LinuxParsers : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void mountInfo_data();
+    void mountInfo();
+    void mountInfoHugeLine();
+    void cpuInfo_data();
+    void cpuInfo();
+    void mediaPlayerInfo();
+    void mediaPlayerInfoNames_data();
+    void mediaPlayerInfoNames();
+    void udevText_data();
+    void udevText();
+    void batteryReading_data();
+    void batteryReading();
+};
+
+void tst_LinuxParsers::mountInfo_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<QString>("mountPoint");
+    QTest::addColumn<QString>("fsType");
+    QTest::addColumn<QString>("source");
+
+    QTest::newRow("plain") << QByteArray("36 35 8:3 / /home rw,relatime shared:1 - ext4 /dev/sda3 rw\n")
+                           << 1 << 8 << 3 << "/home" << "ext4" << "/dev/sda3";
+    QTest::newRow("no optional fields")
+            << QByteArray("36 35 8:3 / /home rw - ext4 /dev/sda3 rw") << 1 << 8 << 3 << "/home"
+            << "ext4" << "/dev/sda3";
+    QTest::newRow("several optional fields")
+            << QByteArray("36 35 8:3 / /a rw shared:1 master:2 propagate_from:3 - ext4 /dev/x rw")
+            << 1 << 8 << 3 << "/a" << "ext4" << "/dev/x";
+    QTest::newRow("octal escapes: blank, tab, backslash, newline")
+            << QByteArray("1 0 8:1 / /media/My\\040Disk\\011x\\134y\\012 rw - vfat /dev/sdb\\0401 rw")
+            << 1 << 8 << 1 << "/media/My Disk\tx\\y\n" << "vfat" << "/dev/sdb 1";
+    QTest::newRow("escape cut short stays as written")
+            << QByteArray("1 0 8:1 / /a\\04 rw - vfat /dev/b\\9 rw") << 1 << 8 << 1 << "/a\\04"
+            << "vfat" << "/dev/b\\9";
+    QTest::newRow("utf-8 mount point")
+            << QByteArray("1 0 8:1 / /media/caf\xc3\xa9 rw - vfat /dev/sdb1 rw") << 1 << 8 << 1
+            << QString::fromUtf8("/media/caf\xc3\xa9") << "vfat" << "/dev/sdb1";
+    QTest::newRow("bind mount keeps its root apart")
+            << QByteArray("40 21 8:2 /srv/data /data rw - ext4 /dev/sda2 rw") << 1 << 8 << 2
+            << "/data" << "ext4" << "/dev/sda2";
+    QTest::newRow("no separator: skipped")
+            << QByteArray("1 0 8:1 / /a rw shared:1 ext4 /dev/b rw x") << 0 << 0 << 0 << "" << ""
+            << "";
+    QTest::newRow("nothing after the separator: skipped")
+            << QByteArray("1 0 8:1 / /a rw x y -") << 0 << 0 << 0 << "" << "" << "";
+    QTest::newRow("bad device numbers: skipped")
+            << QByteArray("1 0 8x1 / /a rw - ext4 /dev/b rw\n1 0 :1 / /b rw - ext4 /dev/b rw\n"
+                          "1 0 99999999999:1 / /c rw - ext4 /dev/b rw")
+            << 0 << 0 << 0 << "" << "" << "";
+    QTest::newRow("blank lines and doubled blanks around a good line")
+            << QByteArray("\n\n1  0 8:1 / /a rw - ext4 /dev/b rw\n \n2 1 8:5 / /b rw - xfs /dev/c rw\n")
+            << 1 << 8 << 5 << "/b" << "xfs" << "/dev/c";
+    QTest::newRow("empty text") << QByteArray() << 0 << 0 << 0 << "" << "" << "";
+}
+
+void tst_LinuxParsers::mountInfo()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    const QList<MountEntry> entries = parseMountInfo(text);
+    QCOMPARE(entries.size(), count);
+    if (count == 0)
+        return;
+    const MountEntry &entry = entries.constLast();
+    QTEST(entry.major, "major");
+    QTEST(entry.minor, "minor");
+    QTEST(entry.mountPoint, "mountPoint");
+    QTEST(entry.fsType, "fsType");
+    QTEST(entry.source, "source");
+}
+
+void tst_LinuxParsers::mountInfoHugeLine()
+{
+    // A mount point of a megabyte of escapes next to an ordinary line.
+    QByteArray huge = "1 0 8:1 / /";
+    for (int i = 0; i < 250000; ++i)
+        huge += "\\040";
+    huge += " rw - ext4 /dev/sda1 rw\n2 0 8:2 / /b rw - ext4 /dev/sda2 rw\n";
+    const QList<MountEntry> entries = parseMountInfo(huge);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0).mountPoint.size(), 250001);
+    QCOMPARE(entries.at(1).mountPoint, QStringLiteral("/b"));
+}
+
+void tst_LinuxParsers::cpuInfo_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("mhz");
+    QTest::addColumn<int>("sets");
+
+    using P = Processor;
+    QTest::newRow("x86: pni is sse3, sse4_1 and sse4_2 apart")
+            << QByteArray("processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Solarus 9\n"
+                          "cpu MHz\t\t: 2803.5\nflags\t\t: fpu mmx sse sse2 pni ssse3 sse4_1 sse4_2\n")
+            << 1 << 0 << "Solarus 9" << 2804
+            << int(P::IntelMmx | P::IntelSse | P::IntelSse2 | P::IntelSse3 | P::IntelSsse3
+                   | P::IntelSse41 | P::IntelSse42);
+    QTest::newRow("amd 3dnow, two blocks")
+            << QByteArray("processor : 0\nflags : 3dnow\n\nprocessor : 1\nflags : mmx 3dnow\n")
+            << 2 << 1 << "" << 0 << int(P::IntelMmx | P::Amd3DNow);
+    QTest::newRow("powerpc: altivec in the cpu line, clock in MHz")
+            << QByteArray("processor\t: 0\ncpu\t\t: POWER9 (raw), altivec supported\n"
+                          "clock\t\t: 3800.000000MHz\n")
+            << 1 << 0 << "POWER9 (raw), altivec supported" << 3800 << int(P::AltiVec);
+    QTest::newRow("arm: Features, no speed") << QByteArray("processor : 0\nFeatures : fp asimd\n")
+                                             << 1 << 0 << "" << 0 << 0;
+    QTest::newRow("no blank line between blocks")
+            << QByteArray("processor : 0\nflags : sse\nprocessor : 1\nflags : mmx\n") << 2 << 1
+            << "" << 0 << int(P::IntelMmx);
+    QTest::newRow("bad numbers: block skipped, speed ignored")
+            << QByteArray("processor : x\nflags : sse\n\nprocessor : 2\ncpu MHz : nan\n\n"
+                          "processor : 3\ncpu MHz : 1e300\n")
+            << 2 << 3 << "" << 0 << 0;
+    QTest::newRow("lines without a colon are ignored")
+            << QByteArray("garbage\nprocessor : 5\n:::\nflags : mmx\n") << 1 << 5 << "" << 0
+            << int(P::IntelMmx);
+    QTest::newRow("empty") << QByteArray() << 0 << 0 << "" << 0 << 0;
+}
+
+void tst_LinuxParsers::cpuInfo()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    const QList<CpuInfoEntry> entries = parseCpuInfo(text);
+    QCOMPARE(entries.size(), count);
+    if (count == 0)
+        return;
+    const CpuInfoEntry &last = entries.constLast();
+    QTEST(last.number, "number");
+    QTEST(last.model, "model");
+    QTEST(last.mhz, "mhz");
+    QTEST(int(last.instructionSets), "sets");
+}
+
+void tst_LinuxParsers::mediaPlayerInfo()
+{
+    const MediaPlayerInfo info = parseMediaPlayerInfo(
+            "# comment\n[Device]\nVendor=Apple\nProduct= iPod nano \nAccessProtocol=storage;ipod;\n"
+            "[Media]\nAccessProtocol=wrong\nVendor=wrong\n[Device\nDrivers=wrong\n");
+    QCOMPARE(info.vendor, QStringLiteral("Apple"));
+    QCOMPARE(info.product, QStringLiteral("iPod nano"));
+    QCOMPARE(info.accessProtocols, (QStringList{QStringLiteral("storage"), QStringLiteral("ipod")}));
+    QCOMPARE(info.drivers, QStringList());
+    QCOMPARE(parseMediaPlayerInfo(QByteArray()).accessProtocols, QStringList());
+}
+
+void tst_LinuxParsers::mediaPlayerInfoNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << "sandisk_sansa-clip-plus" << true;
+    QTest::newRow("dots inside") << "apple_ipod.nano" << true;
+    QTest::newRow("parent folder") << "../../etc/passwd" << false;
+    QTest::newRow("hidden") << ".hidden" << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("blank") << "a b" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_LinuxParsers::mediaPlayerInfoNames()
+{
+    QFETCH(QString, name);
+    QTEST(isMediaPlayerInfoName(name), "valid");
+}
+
+void tst_LinuxParsers::udevText_data()
+{
+    QTest::addColumn<QString>("encoded");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("blanks, trailing ones trimmed") << "Nembra\\x20SSD\\x20\\x20" << "Nembra SSD";
+    QTest::newRow("utf-8 bytes") << "caf\\xc3\\xa9" << QString::fromUtf8("caf\xc3\xa9");
+    QTest::newRow("cut short") << "a\\x2" << "a\\x2";
+    QTest::newRow("not hex") << "\\xZZ" << "\\xZZ";
+    QTest::newRow("backslash alone") << "a\\" << "a\\";
+}
+
+void tst_LinuxParsers::udevText()
+{
+    QFETCH(QString, encoded);
+    QTEST(decodeUdevText(encoded), "decoded");
+}
+
+void tst_LinuxParsers::batteryReading_data()
+{
+    QTest::addColumn<QStringList>("attributes");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<double>("energy");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<qlonglong>("toEmpty");
+    QTest::addColumn<qlonglong>("toFull");
+
+    QTest::newRow("charge and current times voltage")
+            << QStringList{"status=Discharging", "charge_now=2000000", "charge_full=4000000",
+                           "voltage_min_design=10000000", "voltage_now=12000000",
+                           "current_now=1000000"}
+            << 50 << 20.0 << 12.0 << qlonglong(6000) << qlonglong(0);
+    QTest::newRow("driver's own times win")
+            << QStringList{"status=Charging", "energy_now=10000000", "energy_full=20000000",
+                           "power_now=5000000", "time_to_full_now=99", "time_to_empty_now=7"}
+            << 50 << 10.0 << 5.0 << qlonglong(7) << qlonglong(99);
+    QTest::newRow("no rate: no times")
+            << QStringList{"status=Discharging", "energy_now=10000000", "energy_full=20000000"}
+            << 50 << 10.0 << 0.0 << qlonglong(0) << qlonglong(0);
+    QTest::newRow("capacity over 100 is 100") << QStringList{"capacity=400"} << 100 << 0.0 << 0.0
+                                              << qlonglong(0) << qlonglong(0);
+    QTest::newRow("a tiny rate gives no absurd time")
+            << QStringList{"status=Discharging", "energy_now=50000000", "power_now=1"} << 0
+            << 50.0 << 1e-6 << qlonglong(0) << qlonglong(0);
+}
+
+void tst_LinuxParsers::batteryReading()
+{
+    QFETCH(QStringList, attributes);
+    QMap<QString, QString> map;
+    for (const QString &attribute : attributes)
+        map.insert(attribute.section(QLatin1Char('='), 0, 0), attribute.section(QLatin1Char('='), 1));
+    const LinuxBatteryReading reading = LinuxBatteryReading::fromSysfs(map);
+    QTEST(reading.chargePercent, "percent");
+    QTEST(reading.energy, "energy");
+    QTEST(reading.energyRate, "rate");
+    QTEST(reading.timeToEmpty, "toEmpty");
+    QTEST(reading.timeToFull, "toFull");
+}
+
+CORVANE_TEST(tst_LinuxParsers)
+#include "tst_parsers.moc"
