@@ -305,8 +305,8 @@ void tst_Linux::volumes()
     QTEST(access->filePath(), "filePath");
     QTEST(access->isEncrypted(), "encrypted");
     QCOMPARE(device.emblems(), QStringList{QStringLiteral("emblem-mounted")});
+    // Mounted already: nothing to set up. Unmounting goes to the disk service (linux-services).
     QCOMPARE(const_cast<StorageAccess *>(access)->setup(), false);
-    QCOMPARE(const_cast<StorageAccess *>(access)->teardown(), false);
 }
 
 void tst_Linux::opticalDriveAndDisc()
@@ -321,9 +321,13 @@ void tst_Linux::opticalDriveAndDisc()
                      | OpticalDrive::Dvdplusrw | OpticalDrive::Dvdplusdl);
     QCOMPARE(drive->readSpeed(), 0);
     QCOMPARE(drive->writeSpeeds(), QList<int>());
+    // This test has no system bus: the request is sent and ends in DriverMissing.
+    QSignalSpy requested(drive, &OpticalDrive::ejectRequested);
     QSignalSpy done(drive, &OpticalDrive::ejectDone);
-    QCOMPARE(const_cast<OpticalDrive *>(drive)->eject(), false);
-    QCOMPARE(done.count(), 0);
+    QVERIFY(const_cast<OpticalDrive *>(drive)->eject());
+    QCOMPARE(requested.count(), 1);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<Corvane::ErrorType>(), Corvane::DriverMissing);
 
     const Device discDevice(udi(DVD "/disc"));
     const auto *disc = discDevice.as<OpticalDisc>();

@@ -360,7 +360,8 @@ void tst_Tool::shellPrintsNotificationsInOrder()
                               "plug usb_camera\n"
                               "condition usb_camera overheat far too hot\n"
                               "lock usb_camera busy\n"
-                              "lock usb_camera again\n";
+                              "lock usb_camera again\n"
+                              "eject storage_model_DVDRW\n";
     const Run run = runTool({"shell"}, QString(), script);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QString());
@@ -394,6 +395,9 @@ void tst_Tool::shellPrintsNotificationsInOrder()
             "lock " + camera + ": done",
             "> lock usb_camera again",
             "lock " + camera + ": refused: the device is locked already, or it is broken",
+            // The fake machine does not eject: no request, no outcome to wait for.
+            "> eject storage_model_DVDRW",
+            "eject " + udi("storage_model_DVDRW") + ": refused: the backend cannot eject this drive",
     };
     QCOMPARE(run.lines(), expected);
 }
@@ -421,7 +425,7 @@ void tst_Tool::shellJsonAndBadLines()
     }
     const QString stick = udi("volume_label_USBSTICK");
     QCOMPARE(seen, QStringList({"propertyChanged " + stick, "accessibilityChanged " + stick,
-                                "unmount ok", "error unknown command 'eject';",
+                                "unmount ok", "error unknown command 'format';",
                                 "error no device '" + udi("nothing") + "'",
                                 "error mount needs an", "unmount refused",
                                 "break ok", "set refused", "break ok", "propertyChanged " + stick,

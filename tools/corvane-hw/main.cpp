@@ -272,8 +272,9 @@ int main(int argc, char *argv[])
         if (name == QLatin1String("shell") && !parser.isSet(scriptOption)
             && isatty(fileno(stdin)))
             output.error(QStringLiteral("this computer's devices cannot be plugged or changed "
-                                        "from the shell; use --machine FILE or --machine :sample "
-                                        "for a machine that can"));
+                                        "from the shell, only mounted, unmounted and ejected "
+                                        "(through the system's disk service); use --machine FILE "
+                                        "or --machine :sample for a machine that can"));
     } else {
         const QString problem = machineProblem(machine);
         if (!problem.isEmpty()) {

@@ -39,8 +39,12 @@ private:
     // The text of the line from token index on; a single quoted token loses its quotes.
     static QString rest(const QString &line, const QList<Token> &tokens, int index);
 
+    // Runs the event loop until every request the backend announced has its outcome.
+    void waitForOutcomes();
+
     Output &m_out;
     Commands &m_commands;
+    NotificationListener *m_listener = nullptr;
 };
 
 #endif

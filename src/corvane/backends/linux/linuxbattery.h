@@ -60,7 +60,8 @@ Q_SIGNALS:
     void remainingTimeChanged(qlonglong time, const QString &udi) override;
 
 protected:
-    // Where readings come from: the device's sysfs attributes.
+    // Where readings come from: the power service while it reads the battery, else the
+    // device's sysfs attributes.
     virtual LinuxBatteryReading read() const;
 
 private:
