@@ -206,6 +206,7 @@ run_installed() {
         fail "corvane-hw types with LANG=de_DE.UTF-8 shows no German descriptions from $at:" \
              "$(head -n 4 "$work/types.de")" \
              "The library looks for share/locale/de/LC_MESSAGES/corvane6_qt.qm beside its own lib/" \
+             "folder, and for corvane-hw, which carries the library's objects, beside its bin/" \
              "folder (src/corvane/i18n/assets_datadirs.cpp)."
     echo "check-install:   LANG=de_DE.UTF-8 corvane-hw types: $(grep NetworkShare "$work/types.de" | tr -s ' ')"
 }

@@ -9,5 +9,10 @@ QString sharedAssetPath(const QString &relativePath)
     return QLatin1String("assets:/share/") + relativePath;
 }
 
+// The package's assets are the same for every program of the package.
+void useProgramPrefix()
+{
+}
+
 } // namespace I18n
 } // namespace Corvane

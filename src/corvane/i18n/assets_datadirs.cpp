@@ -11,6 +11,8 @@ namespace I18n {
 
 namespace {
 
+bool programPrefix = false;
+
 // The data folder of the prefix the library was loaded from: <libdir>/../share for a library
 // in <prefix>/lib. It follows the library when the prefix is moved, and makes an installation
 // in /opt or $HOME work without XDG_DATA_DIRS naming it. Only the shared library has such a
@@ -25,10 +27,17 @@ QString libraryDataDir()
         // versioned library names are links within one folder, but a linked lib/ folder
         // belongs to the prefix that contains the link.
         const QFileInfo library(QFile::decodeName(info.dli_fname));
-        if (!library.fileName().startsWith(QLatin1String(CORVANE_LIBRARY_FILE_NAME)))
+        if (library.fileName().startsWith(QLatin1String(CORVANE_LIBRARY_FILE_NAME)))
+            return QDir::cleanPath(library.absolutePath() + QLatin1Char('/')
+                                   + QLatin1String(CORVANE_DATADIR_FROM_LIBDIR));
+        if (!programPrefix)
             return QString();
-        return QDir::cleanPath(library.absolutePath() + QLatin1Char('/')
-                               + QLatin1String(CORVANE_DATADIR_FROM_LIBDIR));
+        // The program's own file, whatever name it was started by.
+        const QFileInfo program(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+        if (program.fileName().isEmpty())
+            return QString();
+        return QDir::cleanPath(program.absolutePath() + QLatin1Char('/')
+                               + QLatin1String(CORVANE_DATADIR_FROM_BINDIR));
     }();
     return dir;
 }
@@ -38,6 +47,11 @@ QString libraryDataDir()
 // Without an application package, the shared assets are the platform's data directories
 // (on Linux $XDG_DATA_HOME, then $XDG_DATA_DIRS), then the data folder of the library's own
 // prefix, where it installs its catalogs. The first directory holding the file wins.
+void useProgramPrefix()
+{
+    programPrefix = true;
+}
+
 QString sharedAssetPath(const QString &relativePath)
 {
     const QString found = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relativePath);
