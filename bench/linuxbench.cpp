@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux backend's benchmark: enumerating every device and reading every facade's values
 // through Corvane against a hand-written libudev loop reading the same values, on this
 // computer's sysfs and on an umockdev testbed; hotplug latency from a testbed uevent to

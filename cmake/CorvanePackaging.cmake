@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installed documentation, and the Debian package that scripts/package builds with CPack.
 #
 # The documentation (README, CHANGELOG, LICENSE and docs/) goes into share/doc/corvane6/.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The installed API lives in one folder, include/<name>/Corvane/, laid out like a Qt module:
 # each lower-case header (device.h, battery.h) beside its CamelCase forwarding header (Device,
 # Battery, a one-line include of the lower-case one), the module header Corvane that includes

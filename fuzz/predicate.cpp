@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary text to the predicate parser. Whatever parses must print as text that parses
 // back, silently, to a predicate that prints the same, and must be usable as a device query.
 #include "fuzzsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the interface type table: value, name and description of every type.
 #include <Corvane/DeviceInterface>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_DEVICENOTIFIER_H
 #define CORVANE_DEVICENOTIFIER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_FAKEMACHINE_H
 #define CORVANE_FAKEMACHINE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_GENERICINTERFACE_H
 #define CORVANE_GENERICINTERFACE_H
 

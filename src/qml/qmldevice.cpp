@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "qmldevice.h"
 
 #include <Corvane/DeviceNotifier>

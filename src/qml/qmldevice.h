@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_QML_QMLDEVICE_H
 #define CORVANE_QML_QMLDEVICE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The API as an application includes it: every public header in both spellings (allheaders.h,
 // generated from the header list, is compiled here), an installed include folder without two
 // names that differ only in case and without anything the list does not name, and the version

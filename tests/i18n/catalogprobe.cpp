@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts an application the way any program does, so that the library's start-up routine
 // installs the catalogs for the locale and data directories of the environment, then reports
 // what happened as "stage.key: value" lines for tst_catalogs. The mode (first argument) adds a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Catalog loading: which catalogs the start-up routine tries and installs for a locale, in a
 // child process (catalogprobe) started with that locale and a data directory of catalogs
 // compiled by lrelease; language changes; the start-up routine run from another thread; and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole facade table over the fake backend: a device that lists every interface type
 // gets a facade of the matching class for each of them, and none for values that name no
 // family.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battery facade with the fake battery behind it: getters and their defaults, the
 // charge percentage, the name tables of the machine file, and the change signals.
 #include "backends/fake/fakebattery.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera and portable media player facades over their fake classes: the protocol and
 // driver lists, the opaque handle, the null protocol of the property, the separation of the
 // two families and the facades' defaults once the backend object is gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The network share facade over the fake share: the share type names, the location in
 // tolerant parsing, the enumeration seen through the property system and the facade's
 // defaults once the backend object is gone.

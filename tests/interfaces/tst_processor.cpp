@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor facade over the fake processor: the instruction-set list, the scalar keys,
 // the flag type and the facade's defaults once the backend object is gone.
 #include "backends/fake/fakeprocessor.h"

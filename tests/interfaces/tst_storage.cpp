@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The storage family: block devices, storage and optical drives, storage volumes and optical
 // discs, read through their facades from the fake machine.
 #include "backends/fake/fakedevice.h"

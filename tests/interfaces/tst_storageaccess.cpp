@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The storage access facade with the fake storage access behind it: getters and defaults,
 // mounting and unmounting through "isMounted", and the signals a fake device never sends.
 #include "backends/fake/fakedevice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the device whose storage access holds a file path.
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"

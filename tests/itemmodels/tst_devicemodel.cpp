@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list model over a query, driven by the control API under QAbstractItemModelTester, which
 // checks every signal the model emits against the model's answers.
 #include "../common/testmachine.h"

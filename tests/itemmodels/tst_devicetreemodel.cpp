@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tree model by parent, driven by the control API under QAbstractItemModelTester.
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/add-spdx on a small tree of its own: the licence line in the comment syntax of each
 # language, after a "#!" line, files that have one and data files left alone, the executable
 # bit kept, a second run that changes nothing, and --check that fails on a file without it.

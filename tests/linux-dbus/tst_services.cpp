@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux backend with the disk and power services, through the public API: the described
 // laptop of tests/data/linux under umockdev's preload (its USB stick, encrypted partition, DVD
 // writer holding a disc, battery), the mocked services on a private bus, and the laptop's mount

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux backend on a described laptop: identities, every facade's getters, queries and
 // path lookups through the public API, then hotplug, mounts and threads.
 #include "laptoptestbed.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device model: the interface vocabulary, the facade mechanics, the generic facade, the
 // per-thread manager with its cache and hotplug, and the device handle.
 #include "backends/fake/fakedevice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static device queries: all devices, by type and by predicate.
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakemanager.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a built Corvane into a temporary /opt-like prefix and uses it the way an
 # application and a user would: the CMake package (examples/consumer), the pkg-config file
 # (pkgconfig-consumer.cpp), the library's SONAME and exported symbols, the QML module with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A one-file application built with nothing but `pkg-config --cflags --libs corvane6`: it reads
 // one device through its handle and through its generic interface, which needs the exported
 // meta-objects as well as the exported functions.

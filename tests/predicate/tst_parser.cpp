@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading predicate text: tokens, grammar, values, escapes, warnings, nesting limits and the
 // round trip through toString().
 #include "messagecatcher.h"

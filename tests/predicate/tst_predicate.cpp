@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The predicate object model: construction, copies, combination, printing and matching.
 #include "device_p.h"
 #include "devicemanager_p.h"

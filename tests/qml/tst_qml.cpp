@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the QML tests of the module Corvane (tst_*.qml beside this file) on the machine named by
 // CORVANE_FAKEHW, with the control API reachable from QML as "machine".
 #include <Corvane/FakeMachine>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load on the device model: many threads, each with its own manager, querying and reading
 // facades at once; and one thread that plugs, unplugs and changes devices thousands of times
 // while handles, facades and receivers come and go. CORVANE_TEST_SMALL shrinks the run, for

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The bash completion of corvane-hw as bash-completion runs it: commands, options, interface
 # types and the UDIs of the machine that the command line names.
 #

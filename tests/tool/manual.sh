@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The manual page of corvane-hw as man shows it: it renders without warnings, and it documents
 # every command and every option that the tool's own --help lists.
 #

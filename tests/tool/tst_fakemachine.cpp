@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control API as an application's test uses it: the application holds facades and the
 // notifier, and the test drives the machine through FakeMachine alone.
 #include "../common/testmachine.h"

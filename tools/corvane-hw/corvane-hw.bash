@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for corvane-hw: commands, their options, interface types, and the UDIs of
 # the machine the command line names (--machine, else CORVANE_FAKEHW, else this computer).
 # The commands and options are read from the tool's own --help, so they follow the installed

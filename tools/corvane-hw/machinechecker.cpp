@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machinechecker.h"
 
 #include "backends/fake/fakedevice.h"

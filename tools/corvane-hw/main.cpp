@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corvane-hw: inspects a fake machine through the Corvane library and drives it.
 #include "commands.h"
 #include "devicedescription.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "notificationlistener.h"
 
 #include "output.h"

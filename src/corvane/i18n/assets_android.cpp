@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "assets_p.h"
 
 namespace Corvane {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_INTERFACES_BLOCK_H
 #define CORVANE_INTERFACES_BLOCK_H
 

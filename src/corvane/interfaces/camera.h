@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_CAMERA_H
 #define CORVANE_CAMERA_H
 

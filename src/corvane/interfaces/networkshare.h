@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_NETWORKSHARE_H
 #define CORVANE_NETWORKSHARE_H
 
