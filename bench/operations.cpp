@@ -1,18 +1,19 @@
+// SPDX-License-Identifier: MIT
 #include "operations.h"
 
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakemanager.h"
 #include "devicemanager_p.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/fakemachine.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/interfaces/storagevolume.h>
-#include <corvane/models/devicemodel.h>
-#include <corvane/models/devicetreemodel.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/FakeMachine>
+#include <Corvane/StorageAccess>
+#include <Corvane/StorageDrive>
+#include <Corvane/StorageVolume>
+#include <Corvane/DeviceModel>
+#include <Corvane/DeviceTreeModel>
+#include <Corvane/Predicate>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>

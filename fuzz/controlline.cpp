@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes, as the lines of one client, to the control socket of the main
 // thread's fake machine, then checks that the server still answers a well-formed call and that
 // the machine still works. Each input starts from a fresh machine.

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary text to the predicate parser. Whatever parses must print as text that parses
 // back, silently, to a predicate that prints the same, and must be usable as a device query.
 #include "fuzzsupport.h"
 
-#include <corvane/device.h>
-#include <corvane/predicate/predicate.h>
-#include <corvane/predicate/predicateparseerror.h>
+#include <Corvane/Device>
+#include <Corvane/Predicate>
+#include <Corvane/PredicateParseError>
 
 #include <cstdint>
 

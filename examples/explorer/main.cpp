@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corvane-explorer: the devices of this machine, or of a described one, in a Qt Quick window.
 //
 //   corvane-explorer [--machine FILE] [--select UDI] [--screenshot FILE.png]

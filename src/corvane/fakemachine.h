@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_FAKEMACHINE_H
 #define CORVANE_FAKEMACHINE_H
 
@@ -5,8 +6,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
-#include <corvane/corvane_export.h>
-#include <corvane/deviceinterface.h>
+#include <Corvane/corvane_export.h>
+#include <Corvane/DeviceInterface>
 
 namespace Corvane {
 

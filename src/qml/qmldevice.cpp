@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 #include "qmldevice.h"
 
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/opticaldrive.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/interfaces/storagevolume.h>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
+#include <Corvane/Battery>
+#include <Corvane/OpticalDrive>
+#include <Corvane/StorageAccess>
+#include <Corvane/StorageDrive>
+#include <Corvane/StorageVolume>
 
 #include <QtCore/QMetaEnum>
 #include <QtCore/QMetaMethod>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_QML_QMLDEVICE_H
 #define CORVANE_QML_QMLDEVICE_H
 
-#include <corvane/device.h>
+#include <Corvane/Device>
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_QML_QMLFOREIGNTYPES_H
 #define CORVANE_QML_QMLFOREIGNTYPES_H
 
-#include <corvane/interfaces/battery.h>
-#include <corvane/models/devicemodel.h>
-#include <corvane/models/devicetreemodel.h>
+#include <Corvane/Battery>
+#include <Corvane/DeviceModel>
+#include <Corvane/DeviceTreeModel>
 
 #include <QtQml/qqml.h>
 

@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: MIT
 // The list model over a query, driven by the control API under QAbstractItemModelTester, which
 // checks every signal the model emits against the model's answers.
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/fakemachine.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/models/devicemodel.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/FakeMachine>
+#include <Corvane/Battery>
+#include <Corvane/StorageAccess>
+#include <Corvane/DeviceModel>
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The tree model by parent, driven by the control API under QAbstractItemModelTester.
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/devicenotifier.h>
-#include <corvane/fakemachine.h>
-#include <corvane/models/devicemodel.h>
-#include <corvane/models/devicetreemodel.h>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/FakeMachine>
+#include <Corvane/DeviceModel>
+#include <Corvane/DeviceTreeModel>
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mockbus.h"
 
 #include <QtCore/QCoreApplication>

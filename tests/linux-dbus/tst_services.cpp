@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux backend with the disk and power services, through the public API: the described
 // laptop of tests/data/linux under umockdev's preload (its USB stick, encrypted partition, DVD
 // writer holding a disc, battery), the mocked services on a private bus, and the laptop's mount
@@ -7,11 +8,11 @@
 #include "../linux/laptoptestbed.h"
 #include "mockbus.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/opticaldrive.h>
-#include <corvane/interfaces/storageaccess.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/Battery>
+#include <Corvane/OpticalDrive>
+#include <Corvane/StorageAccess>
 
 #include <QtCore/QProcess>
 #include <QtDBus/QDBusObjectPath>

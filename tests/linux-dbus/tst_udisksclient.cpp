@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "../common/testregistry.h"
 #include "mockbus.h"
 

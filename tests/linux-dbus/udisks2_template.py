@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 '''A small stand-in for the system's disk service, for python3 -m dbusmock --template.
 
 It offers the object manager, drives (Drive.Eject), block devices (Block) with a file system

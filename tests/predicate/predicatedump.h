@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_TESTS_PREDICATEDUMP_H
 #define CORVANE_TESTS_PREDICATEDUMP_H
 
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Predicate>
 
 #include <QtCore/QMetaType>
 #include <QtCore/QStringList>

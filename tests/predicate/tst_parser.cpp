@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading predicate text: tokens, grammar, values, escapes, warnings, nesting limits and the
 // round trip through toString().
 #include "messagecatcher.h"
@@ -5,8 +6,8 @@
 
 #include "../common/testregistry.h"
 
-#include <corvane/predicate/predicate.h>
-#include <corvane/predicate/predicateparseerror.h>
+#include <Corvane/Predicate>
+#include <Corvane/PredicateParseError>
 
 #include <QtTest/QTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The predicate object model: construction, copies, combination, printing and matching.
 #include "device_p.h"
 #include "devicemanager_p.h"
@@ -8,8 +9,8 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/Predicate>
 
 #include <QtTest/QTest>
 

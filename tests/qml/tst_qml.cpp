@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 // Runs the QML tests of the module Corvane (tst_*.qml beside this file) on the machine named by
 // CORVANE_FAKEHW, with the control API reachable from QML as "machine".
-#include <corvane/fakemachine.h>
+#include <Corvane/FakeMachine>
 
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small application for the control socket's tests: it holds the facades an application
 // holds and prints, one line each, what they tell it. It serves its machine when
 // CORVANE_FAKEHW_CONTROL names a socket, and ends on SIGTERM or when its input closes.

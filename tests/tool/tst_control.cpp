@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A running application driven through its control socket: corvane-hw attach and monitor as
 // separate processes against a test application, and clients that misbehave.
 #include "../common/testmachine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fake machine as an application's test sees it: storage operations that answer later,
 // batteries whose every value changes, drives unplugged with their volumes, devices that were
 // not in the machine file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corvane-hw run as a user runs it: output and exit status of each command, JSON read back,
 // the machine-file check, and the shell's notifications in the library's order.
 #include "../common/testmachine.h"

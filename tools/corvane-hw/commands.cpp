@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 #include "commands.h"
 
 #include "devicedescription.h"
 #include "machinechecker.h"
 #include "output.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
-#include <corvane/predicate/predicate.h>
-#include <corvane/predicate/predicateparseerror.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
+#include <Corvane/Predicate>
+#include <Corvane/PredicateParseError>
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "eventprinter.h"
 
 #include "output.h"

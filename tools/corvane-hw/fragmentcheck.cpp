@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fragmentcheck.h"
 
 #include "machinechecker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "localcontrol.h"
 
 #include <corvane/device.h>

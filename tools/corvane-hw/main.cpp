@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corvane-hw: inspects a fake machine through the Corvane library and drives it.
 #include "commands.h"
 #include "devicedescription.h"
@@ -11,6 +12,8 @@
 #include "signalwatcher.h"
 
 #include <corvane/predicate/predicate.h>
+
+#include "i18n/assets_p.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -119,6 +122,8 @@ QString commandOf(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // The tool carries the library's objects: its translations are those of its own prefix.
+    Corvane::I18n::useProgramPrefix();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvane-hw"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_HW_VERSION));

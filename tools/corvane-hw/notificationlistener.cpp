@@ -1,14 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include "notificationlistener.h"
 
 #include "eventprinter.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/fakemachine.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/opticaldrive.h>
-#include <corvane/interfaces/storageaccess.h>
+#include <Corvane/Battery>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_HW_NOTIFICATIONLISTENER_H
 #define CORVANE_HW_NOTIFICATIONLISTENER_H
 
@@ -8,7 +9,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QVariant>
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/DeviceInterface>
 
 class EventPrinter;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "remotecontrol.h"
 
 #include "eventprinter.h"

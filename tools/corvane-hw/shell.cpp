@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell.h"
 
 #include "commands.h"
@@ -7,8 +8,8 @@
 #include "machinecontrol.h"
 #include "output.h"
 
-#include <corvane/device.h>
-#include <corvane/interfaces/battery.h>
+#include <Corvane/Battery>
+#include <Corvane/Device>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "signalwatcher.h"
 
 #include <QtCore/QSocketNotifier>

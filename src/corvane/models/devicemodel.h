@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_MODELS_DEVICEMODEL_H
 #define CORVANE_MODELS_DEVICEMODEL_H
 
@@ -6,7 +7,7 @@
 
 #include <memory>
 
-#include <corvane/corvane_export.h>
+#include <Corvane/corvane_export.h>
 
 namespace Corvane {
 

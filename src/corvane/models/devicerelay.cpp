@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicerelay_p.h"
 
 #include <corvane/deviceinterface.h>

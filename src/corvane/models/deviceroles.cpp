@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "deviceroles_p.h"
 
 #include <corvane/device.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_MODELS_DEVICEROLES_P_H
 #define CORVANE_MODELS_DEVICEROLES_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicetreemodel.h"
 #include "devicetreemodel_p.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_MODELS_DEVICETREEMODEL_H
 #define CORVANE_MODELS_DEVICETREEMODEL_H
 
@@ -5,7 +6,7 @@
 
 #include <memory>
 
-#include <corvane/corvane_export.h>
+#include <Corvane/corvane_export.h>
 
 namespace Corvane {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicewatcher_p.h"
 
 #include "devicerelay_p.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "predicate.h"
 #include "predicate_p.h"
 #include "predicateparseerror_p.h"

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_PREDICATE_H
 #define CORVANE_PREDICATE_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QSet>
 #include <QtCore/QSharedDataPointer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_PREDICATE_P_H
 #define CORVANE_PREDICATE_P_H
 

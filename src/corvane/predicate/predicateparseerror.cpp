@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "predicateparseerror.h"
 #include "predicateparseerror_p.h"
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_PREDICATEPARSEERROR_H
 #define CORVANE_PREDICATEPARSEERROR_H
 
-#include <corvane/corvane_export.h>
+#include <Corvane/corvane_export.h>
 
 #include <QtCore/QList>
 #include <QtCore/QSharedDataPointer>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 %{
 // The grammar of the predicate text. AND and OR appear only inside square brackets, with
 // exactly two operands, and NOT takes the one predicate after it, so there is no precedence to

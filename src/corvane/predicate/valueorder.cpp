@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "valueorder_p.h"
 
 #include <QtCore/QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_VALUEORDER_P_H
 #define CORVANE_VALUEORDER_P_H
 

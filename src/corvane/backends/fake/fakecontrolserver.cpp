@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakecontrolserver.h"
 
 #include "fakedevice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakedevice.h"
 #include "fakedevice_p.h"
 #include "fakekeys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxopticaldrive.h"
 
 #include "udisksclient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxstorageaccess.h"
 
 #include "udisksclient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "udisksclient.h"
 
 #include <QtCore/QElapsedTimer>

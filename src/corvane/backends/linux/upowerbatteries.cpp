@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "upowerbatteries.h"
 
 #include "linuxdevicestate.h"

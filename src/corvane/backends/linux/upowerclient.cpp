@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "upowerclient.h"
 
 #include <QtDBus/QDBusArgument>
