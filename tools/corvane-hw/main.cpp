@@ -1,8 +1,15 @@
 // corvane-hw: inspects a fake machine through the Corvane library and drives it.
 #include "commands.h"
 #include "devicedescription.h"
+#include "eventprinter.h"
+#include "localcontrol.h"
+#include "notificationlistener.h"
 #include "output.h"
+#include "remotecontrol.h"
 #include "shell.h"
+#include "signalwatcher.h"
+
+#include <corvane/predicate/predicate.h>
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -34,6 +41,10 @@ const CommandInfo commandInfos[] = {
         {"types", "", "the interface types with their descriptions"},
         {"check", "[FILE]", "what the library would ignore or misread in a machine file"},
         {"shell", "[--script FILE]", "drive the machine and watch its notifications"},
+        {"attach", "PATH [--script FILE]",
+         "the shell's commands against a running application's machine"},
+        {"monitor", "[--attach PATH] [--query PREDICATE]",
+         "every event with its time, until interrupted"},
 };
 
 const CommandInfo *findCommand(const QString &name)
@@ -86,7 +97,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
 QString commandOf(const QStringList &arguments)
 {
     static const QStringList valued = {QStringLiteral("--machine"), QStringLiteral("--type"),
-                                       QStringLiteral("--parent"), QStringLiteral("--script")};
+                                       QStringLiteral("--parent"), QStringLiteral("--script"),
+                                       QStringLiteral("--attach"), QStringLiteral("--query")};
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (valued.contains(argument)) {
@@ -159,6 +171,16 @@ int main(int argc, char *argv[])
                                           QStringLiteral("Read the commands from FILE instead "
                                                          "of standard input."),
                                           QStringLiteral("FILE"));
+    const QCommandLineOption attachOption(QStringLiteral("attach"),
+                                          QStringLiteral("The control socket of a running "
+                                                         "application (its "
+                                                         "CORVANE_FAKEHW_CONTROL)."),
+                                          QStringLiteral("PATH"));
+    const QCommandLineOption queryOption(QStringLiteral("query"),
+                                         QStringLiteral("Only the events of devices matching "
+                                                        "PREDICATE (see "
+                                                        "docs/query-language.md)."),
+                                         QStringLiteral("PREDICATE"));
     parser.addOption(machineOption);
     parser.addOption(jsonOption);
 
@@ -183,6 +205,17 @@ int main(int argc, char *argv[])
                                          QStringLiteral("The machine file to check (default: "
                                                         "the machine)."),
                                          QStringLiteral("[FILE]"));
+        } else if (name == QLatin1String("monitor")) {
+            parser.addOption(attachOption);
+            parser.addOption(queryOption);
+        } else if (name == QLatin1String("attach")) {
+            parser.addPositionalArgument(QStringLiteral("PATH"),
+                                         QStringLiteral("The control socket of the application: "
+                                                        "the path in its "
+                                                        "CORVANE_FAKEHW_CONTROL."));
+            parser.addOption(scriptOption);
+            parser.setApplicationDescription(parser.applicationDescription() + QLatin1Char('\n')
+                                             + Shell::helpText());
         } else if (name == QLatin1String("shell")) {
             parser.addOption(scriptOption);
             parser.setApplicationDescription(parser.applicationDescription() + QLatin1Char('\n')
@@ -222,7 +255,7 @@ int main(int argc, char *argv[])
     QStringList positional = parser.positionalArguments();
     positional.removeFirst();
     const int wanted = (name == QLatin1String("show") || name == QLatin1String("query")
-                        || name == QLatin1String("path"))
+                        || name == QLatin1String("path") || name == QLatin1String("attach"))
             ? 1
             : 0;
     const int allowed = name == QLatin1String("check") ? 1 : wanted;
@@ -256,8 +289,66 @@ int main(int argc, char *argv[])
     }
 
     const bool json = parser.isSet(jsonOption);
-    Output output(json, name == QLatin1String("shell"));
+    const bool streaming = name == QLatin1String("shell") || name == QLatin1String("attach")
+            || name == QLatin1String("monitor");
+    Output output(json, streaming);
     Commands commands(output);
+
+    const QString query = name == QLatin1String("monitor") ? parser.value(queryOption) : QString();
+    if (name == QLatin1String("monitor") && parser.isSet(queryOption)
+        && !Corvane::Predicate::fromString(query).isValid()) {
+        output.error(QStringLiteral("'%1' is not a valid predicate; see docs/query-language.md, "
+                                    "or try: corvane-hw query \"%1\"")
+                             .arg(query));
+        return ExitUsage;
+    }
+    const QString socketPath = name == QLatin1String("attach")
+            ? positional.constFirst()
+            : name == QLatin1String("monitor") ? parser.value(attachOption) : QString();
+    if (!socketPath.isEmpty()) {
+        EventPrinter printer(output, name == QLatin1String("monitor"));
+        RemoteControl control(printer, output);
+        QString error;
+        if (!control.open(socketPath, &error)
+            || (name == QLatin1String("monitor") && !control.watch(query, &error))) {
+            output.error(error);
+            return ExitNotFound;
+        }
+        if (name == QLatin1String("monitor")) {
+            SignalWatcher interruption;
+            int code = ExitSuccess;
+            QObject::connect(&interruption, &SignalWatcher::signalled, &app,
+                             &QCoreApplication::quit);
+            QObject::connect(&control, &RemoteControl::closed, &app, [&] {
+                output.warning(QStringLiteral("the application closed the connection"));
+                code = ExitNotFound;
+                app.quit();
+            });
+            output.note(
+                    QStringLiteral("watching the machine of %1; Ctrl+C ends").arg(socketPath));
+            control.drain(0);
+            app.exec();
+            QObject::disconnect(&control, &RemoteControl::closed, &app, nullptr);
+            return code;
+        }
+        QObject::connect(&control, &RemoteControl::closed, &app, [&output] {
+            output.warning(QStringLiteral("the application closed the connection; the commands "
+                                          "that change its machine fail from now on"));
+        });
+        Shell shell(output, commands, control);
+        if (parser.isSet(scriptOption)) {
+            QFile script(parser.value(scriptOption));
+            if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                output.error(QStringLiteral("cannot read the script '%1': %2")
+                                     .arg(script.fileName(), script.errorString()));
+                return ExitUsage;
+            }
+            QTextStream input(&script);
+            return shell.run(input, false);
+        }
+        QTextStream input(stdin);
+        return shell.run(input, isatty(fileno(stdin)));
+    }
 
     if (name == QLatin1String("check"))
         return commands.check(positional.isEmpty() ? machine : positional.constFirst());
@@ -300,7 +391,21 @@ int main(int argc, char *argv[])
     if (name == QLatin1String("types"))
         return commands.types();
 
-    Shell shell(output, commands);
+    EventPrinter printer(output, name == QLatin1String("monitor"));
+    NotificationListener listener(printer);
+    listener.attachAll();
+    if (name == QLatin1String("monitor")) {
+        if (parser.isSet(queryOption))
+            printer.setQuery(query);
+        SignalWatcher interruption;
+        QObject::connect(&interruption, &SignalWatcher::signalled, &app, &QCoreApplication::quit);
+        output.note(QStringLiteral("watching the machine %1; Ctrl+C ends").arg(machine));
+        app.exec();
+        return ExitSuccess;
+    }
+
+    LocalControl control;
+    Shell shell(output, commands, control);
     if (parser.isSet(scriptOption)) {
         QFile script(parser.value(scriptOption));
         if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {

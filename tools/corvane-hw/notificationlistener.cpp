@@ -1,10 +1,14 @@
 #include "notificationlistener.h"
 
-#include "output.h"
+#include "eventprinter.h"
 
 #include <corvane/device.h>
 #include <corvane/devicenotifier.h>
+#include <corvane/fakemachine.h>
 #include <corvane/genericinterface.h>
+#include <corvane/interfaces/battery.h>
+#include <corvane/interfaces/opticaldrive.h>
+#include <corvane/interfaces/storageaccess.h>
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
@@ -12,9 +16,9 @@
 using Corvane::Device;
 using Corvane::DeviceInterface;
 
-NotificationListener::NotificationListener(Output &output, QObject *parent)
+NotificationListener::NotificationListener(EventPrinter &printer, QObject *parent)
     : QObject(parent)
-    , m_out(output)
+    , m_printer(printer)
 {
 }
 
@@ -49,6 +53,95 @@ void NotificationListener::attach(const QString &udi)
                SLOT(onChargePercentChanged(int,QString)));
         listen(battery, udi, SIGNAL(chargeStateChanged(int,QString)),
                SLOT(onChargeStateChanged(int,QString)));
+    }
+    listenToOutcomes(udi);
+}
+
+namespace {
+
+QJsonObject notice(const char *name, const QString &udi)
+{
+    return {{QStringLiteral("event"), QLatin1String(name)}, {QStringLiteral("udi"), udi}};
+}
+
+QJsonObject outcome(const char *name, const QString &udi, Corvane::ErrorType error,
+                    const QVariant &data)
+{
+    static const char *const names[] = {"NoError",           "PermissionDenied", "DeviceBusy",
+                                        "OperationFailed",   "OperationCanceled",
+                                        "InvalidOption",     "DriverMissing"};
+    QJsonObject object = notice(name, udi);
+    object.insert(QStringLiteral("error"), uint(error) < std::size(names)
+                          ? QString::fromLatin1(names[error])
+                          : QString::number(uint(error)));
+    object.insert(QStringLiteral("errorData"),
+                  data.isValid() ? QJsonValue::fromVariant(data) : QJsonValue());
+    return object;
+}
+
+} // namespace
+
+// The request and outcome signals of storage accesses and optical drives, and the battery
+// values beyond the charge, connected by member pointer: once per facade, as the facades of
+// a device live as long as it is plugged.
+void NotificationListener::listenToOutcomes(const QString &udi)
+{
+    using namespace Corvane;
+    Device device(udi);
+    const auto firstTime = [this](QObject *facade) {
+        if (!facade || m_hooked.contains(facade))
+            return false;
+        m_hooked.insert(facade);
+        connect(facade, &QObject::destroyed, this, [this, facade] { m_hooked.remove(facade); });
+        return true;
+    };
+    auto *access = device.as<StorageAccess>();
+    if (firstTime(access)) {
+        connect(access, &StorageAccess::setupRequested, this,
+                [this, udi] { m_printer.print(notice("setupRequested", udi)); });
+        connect(access, &StorageAccess::teardownRequested, this,
+                [this, udi] { m_printer.print(notice("teardownRequested", udi)); });
+        connect(access, &StorageAccess::setupDone, this,
+                [this, udi](ErrorType error, const QVariant &data) {
+                    m_printer.print(outcome("setupDone", udi, error, data));
+                });
+        connect(access, &StorageAccess::teardownDone, this,
+                [this, udi](ErrorType error, const QVariant &data) {
+                    m_printer.print(outcome("teardownDone", udi, error, data));
+                });
+    }
+    auto *drive = device.as<OpticalDrive>();
+    if (firstTime(drive)) {
+        connect(drive, &OpticalDrive::ejectPressed, this,
+                [this, udi] { m_printer.print(notice("ejectPressed", udi)); });
+        connect(drive, &OpticalDrive::ejectRequested, this,
+                [this, udi] { m_printer.print(notice("ejectRequested", udi)); });
+        connect(drive, &OpticalDrive::ejectDone, this,
+                [this, udi](ErrorType error, const QVariant &data) {
+                    m_printer.print(outcome("ejectDone", udi, error, data));
+                });
+    }
+    auto *battery = device.as<Battery>();
+    if (firstTime(battery)) {
+        const auto relay = [this, udi, battery](auto signal, const char *name) {
+            connect(battery, signal, this, [this, udi, name](auto value) {
+                QJsonObject object = notice(name, udi);
+                object.insert(QStringLiteral("value"), QJsonValue(value));
+                m_printer.print(object);
+            });
+        };
+        relay(&Battery::presentStateChanged, "presentStateChanged");
+        relay(&Battery::capacityChanged, "capacityChanged");
+        relay(&Battery::powerSupplyStateChanged, "powerSupplyStateChanged");
+        relay(&Battery::timeToEmptyChanged, "timeToEmptyChanged");
+        relay(&Battery::timeToFullChanged, "timeToFullChanged");
+        relay(&Battery::energyChanged, "energyChanged");
+        relay(&Battery::energyFullChanged, "energyFullChanged");
+        relay(&Battery::energyFullDesignChanged, "energyFullDesignChanged");
+        relay(&Battery::energyRateChanged, "energyRateChanged");
+        relay(&Battery::voltageChanged, "voltageChanged");
+        relay(&Battery::temperatureChanged, "temperatureChanged");
+        relay(&Battery::remainingTimeChanged, "remainingTimeChanged");
     }
 }
 
@@ -91,82 +184,51 @@ QString NotificationListener::enumKey(const char *enumName, int value) const
 
 void NotificationListener::onDeviceAdded(const QString &udi)
 {
-    if (m_out.isJson())
-        m_out.object({{QStringLiteral("event"), QStringLiteral("deviceAdded")},
-                      {QStringLiteral("udi"), udi}});
-    else
-        m_out.line(QStringLiteral("[deviceAdded] %1").arg(udi));
+    m_printer.print(notice("deviceAdded", udi));
     attach(udi);
 }
 
 void NotificationListener::onDeviceRemoved(const QString &udi)
 {
-    if (m_out.isJson())
-        m_out.object({{QStringLiteral("event"), QStringLiteral("deviceRemoved")},
-                      {QStringLiteral("udi"), udi}});
-    else
-        m_out.line(QStringLiteral("[deviceRemoved] %1").arg(udi));
+    m_printer.print(notice("deviceRemoved", udi));
 }
 
 void NotificationListener::onPropertyChanged(const QMap<QString, int> &changes)
 {
     const QString udi = udiOfSender();
     QJsonObject json;
-    QStringList texts;
-    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
-        const QString kind = enumKey("PropertyChange", it.value());
-        json.insert(it.key(), kind);
-        texts.append(QStringLiteral("%1=%2").arg(it.key(), kind));
-    }
-    if (m_out.isJson())
-        m_out.object({{QStringLiteral("event"), QStringLiteral("propertyChanged")},
-                      {QStringLiteral("udi"), udi},
-                      {QStringLiteral("changes"), json}});
-    else
-        m_out.line(QStringLiteral("[propertyChanged] %1 %2").arg(udi, texts.join(QLatin1Char(' '))));
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        json.insert(it.key(), enumKey("PropertyChange", it.value()));
+    QJsonObject object = notice("propertyChanged", udi);
+    object.insert(QStringLiteral("changes"), json);
+    m_printer.print(object);
 }
 
 void NotificationListener::onConditionRaised(const QString &condition, const QString &reason)
 {
-    const QString udi = udiOfSender();
-    if (m_out.isJson())
-        m_out.object({{QStringLiteral("event"), QStringLiteral("conditionRaised")},
-                      {QStringLiteral("udi"), udi},
-                      {QStringLiteral("condition"), condition},
-                      {QStringLiteral("reason"), reason}});
-    else
-        m_out.line(QStringLiteral("[conditionRaised] %1 %2 \"%3\"").arg(udi, condition, reason));
+    QJsonObject object = notice("conditionRaised", udiOfSender());
+    object.insert(QStringLiteral("condition"), condition);
+    object.insert(QStringLiteral("reason"), reason);
+    m_printer.print(object);
 }
 
 void NotificationListener::onAccessibilityChanged(bool accessible, const QString &udi)
 {
-    if (m_out.isJson())
-        m_out.object({{QStringLiteral("event"), QStringLiteral("accessibilityChanged")},
-                      {QStringLiteral("udi"), udi},
-                      {QStringLiteral("accessible"), accessible}});
-    else
-        m_out.line(QStringLiteral("[accessibilityChanged] %1 %2")
-                           .arg(udi, accessible ? QStringLiteral("accessible")
-                                                : QStringLiteral("not accessible")));
+    QJsonObject object = notice("accessibilityChanged", udi);
+    object.insert(QStringLiteral("accessible"), accessible);
+    m_printer.print(object);
 }
 
 void NotificationListener::onChargePercentChanged(int value, const QString &udi)
 {
-    if (m_out.isJson())
-        m_out.object({{QStringLiteral("event"), QStringLiteral("chargePercentChanged")},
-                      {QStringLiteral("udi"), udi},
-                      {QStringLiteral("chargePercent"), value}});
-    else
-        m_out.line(QStringLiteral("[chargePercentChanged] %1 %2%").arg(udi).arg(value));
+    QJsonObject object = notice("chargePercentChanged", udi);
+    object.insert(QStringLiteral("chargePercent"), value);
+    m_printer.print(object);
 }
 
 void NotificationListener::onChargeStateChanged(int newState, const QString &udi)
 {
-    const QString key = enumKey("ChargeState", newState);
-    if (m_out.isJson())
-        m_out.object({{QStringLiteral("event"), QStringLiteral("chargeStateChanged")},
-                      {QStringLiteral("udi"), udi},
-                      {QStringLiteral("chargeState"), key}});
-    else
-        m_out.line(QStringLiteral("[chargeStateChanged] %1 %2").arg(udi, key));
+    QJsonObject object = notice("chargeStateChanged", udi);
+    object.insert(QStringLiteral("chargeState"), enumKey("ChargeState", newState));
+    m_printer.print(object);
 }

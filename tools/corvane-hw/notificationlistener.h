@@ -2,20 +2,21 @@
 #define CORVANE_HW_NOTIFICATIONLISTENER_H
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 
-class Output;
+class EventPrinter;
 
-// Prints every notification the library emits, as it arrives: hotplug from DeviceNotifier and
-// the signals of each device's facades. Facades are connected by signature through their
-// meta-objects, so whichever facades the library offers are heard. A device that is plugged
-// again gets new facades, which are connected when the notifier announces it.
+// Hands every notification the library emits to the printer, as it arrives: hotplug from
+// DeviceNotifier and the signals of each device's facades. A device that is plugged again gets
+// new facades, which are connected when the notifier announces it.
 class NotificationListener : public QObject
 {
     Q_OBJECT
 public:
-    explicit NotificationListener(Output &output, QObject *parent = nullptr);
+    explicit NotificationListener(EventPrinter &printer, QObject *parent = nullptr);
 
     // Listens to the notifier and to the facades of every device present now.
     void attachAll();
@@ -33,11 +34,13 @@ private Q_SLOTS:
 
 private:
     bool listen(QObject *facade, const QString &udi, const char *signal, const char *slot);
+    void listenToOutcomes(const QString &udi);
     QString udiOfSender() const;
     QString enumKey(const char *enumName, int value) const;
 
-    Output &m_out;
+    EventPrinter &m_printer;
     QHash<QObject *, QString> m_facadeUdis;
+    QSet<QObject *> m_hooked;
 };
 
 #endif

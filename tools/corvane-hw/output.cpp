@@ -43,3 +43,9 @@ void Output::warning(const QString &message)
     m_err << "corvane-hw: warning: " << message << '\n';
     m_err.flush();
 }
+
+void Output::note(const QString &message)
+{
+    m_err << "corvane-hw: " << message << '\n';
+    m_err.flush();
+}

@@ -19,6 +19,8 @@ public:
     void object(const QJsonObject &object);
     void error(const QString &message);
     void warning(const QString &message);
+    // A line for the person at the terminal, on standard error, in either mode.
+    void note(const QString &message);
 
 private:
     QTextStream m_out;

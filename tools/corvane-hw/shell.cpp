@@ -2,40 +2,42 @@
 
 #include "commands.h"
 #include "devicedescription.h"
-#include "notificationlistener.h"
+#include "fragmentcheck.h"
+#include "machinecontrol.h"
 #include "output.h"
 
 #include <corvane/device.h>
-#include <corvane/fakemachine.h>
-#include <corvane/interfaces/storageaccess.h>
+#include <corvane/interfaces/battery.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
+
+#include <unistd.h>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QTextStream>
 
 using Corvane::Device;
 using Corvane::DeviceInterface;
-using Corvane::FakeMachine;
 
 namespace {
 
 const char *const commandList =
-        "plug, unplug, set, remove, mount, unmount, lock, unlock, break, condition, "
-        "charge-level, charge-state, list, tree, show, query, path, types, check, help, quit";
+        "plug, unplug, set, remove, mount, unmount, eject-medium, press-eject, lock, unlock, "
+        "break, condition, charge-level, charge-state, battery, result, add, add-xml, delete, "
+        "wait, list, tree, show, query, path, types, check, help, quit";
 
 // The charge state as a Battery::ChargeState key ("Charging"), a machine-file text
 // ("charging") or a number.
-bool parseChargeState(Device &device, const QString &text, int *state)
+bool parseChargeState(const QString &text, int *state)
 {
     bool ok = false;
     *state = text.toInt(&ok);
     if (ok)
         return true;
-    const QObject *battery = device.asDeviceInterface(DeviceInterface::Battery);
-    if (!battery)
-        return false;
-    const QMetaObject *meta = battery->metaObject();
+    const QMetaObject *meta = &Corvane::Battery::staticMetaObject;
     const int index = meta->indexOfEnumerator("ChargeState");
     if (index < 0)
         return false;
@@ -51,9 +53,10 @@ bool parseChargeState(Device &device, const QString &text, int *state)
 
 } // namespace
 
-Shell::Shell(Output &output, Commands &commands)
+Shell::Shell(Output &output, Commands &commands, MachineControl &control)
     : m_out(output)
     , m_commands(commands)
+    , m_control(control)
 {
 }
 
@@ -61,8 +64,10 @@ QString Shell::helpText()
 {
     return QStringLiteral(
             "Commands, one a line (UDIs may leave out /org/nembra/corvane/fakehw/):\n"
-            "  plug UDI                    put an unplugged device back\n"
-            "  unplug UDI                  take a device out of the machine\n"
+            "  plug UDI                    put an unplugged device back (with the children\n"
+            "                              it was unplugged with)\n"
+            "  unplug UDI [--children]     take a device out of the machine; --children takes\n"
+            "                              its descendants out first, deepest first\n"
             "  set UDI KEY VALUE           store a property (VALUE is the rest of the line)\n"
             "  remove UDI KEY              remove a property\n"
             "  mount UDI, unmount UDI      set up or tear down a storage access\n"
@@ -71,6 +76,20 @@ QString Shell::helpText()
             "  condition UDI NAME [REASON] make a device raise a condition\n"
             "  charge-level UDI LEVEL      set a battery's current level\n"
             "  charge-state UDI STATE      NoCharge, Charging, Discharging or FullyCharged\n"
+            "  battery UDI NAME VALUE      set a battery value and announce it; NAME is one of\n"
+            "                              present, capacity, power-supply, time-to-empty,\n"
+            "                              time-to-full, energy, energy-full,\n"
+            "                              energy-full-design, energy-rate, voltage,\n"
+            "                              temperature, remaining-time, rechargeable\n"
+            "  eject-medium UDI            eject an optical drive's disc; press-eject UDI\n"
+            "                              presses the drive's button\n"
+            "  result UDI OP ERROR [DELAY [DATA]]  make setup, teardown or eject (OP) answer\n"
+            "                              ERROR (NoError, PermissionDenied, DeviceBusy, ...)\n"
+            "                              after DELAY ms; 'result UDI OP clear' undoes it\n"
+            "  add UDI KEY=VALUE...        add a device that is not in the machine\n"
+            "  add-xml FRAGMENT            add the <device> elements of FRAGMENT\n"
+            "  delete UDI                  take a device out of the machine for good\n"
+            "  wait MS                     print what arrives during MS milliseconds\n"
             "  list [--type TYPE] [--parent UDI], tree, show UDI, query [--parent UDI] "
             "PREDICATE,\n"
             "  path PATH, types, check [FILE]   as the commands of the same names\n"
@@ -80,15 +99,13 @@ QString Shell::helpText()
 
 int Shell::run(QTextStream &input, bool interactive)
 {
-    NotificationListener listener(m_out);
-    listener.attachAll();
-
     bool allRan = true;
     QTextStream prompt(stdout);
     while (true) {
         if (interactive) {
             prompt << "corvane-hw> ";
             prompt.flush();
+            waitForInput();
         }
         QString line;
         if (!input.readLineInto(&line))
@@ -102,10 +119,20 @@ int Shell::run(QTextStream &input, bool interactive)
             m_out.line(QStringLiteral("> ") + line);
         if (!runLine(line))
             allRan = false;
-        // Devices dropped by an unplug go away on the next return to the event loop.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_control.settle();
     }
     return allRan ? ExitSuccess : ExitNotFound;
+}
+
+// A person at a terminal sees what arrives while the shell waits for the next line: a delayed
+// outcome, or the events of an attached application.
+void Shell::waitForInput()
+{
+    QEventLoop loop;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    m_control.settle();
+    loop.exec();
 }
 
 QList<Shell::Token> Shell::tokenize(const QString &line)
@@ -159,6 +186,10 @@ bool Shell::requireArguments(const QString &command, const QList<Token> &tokens,
 
 void Shell::result(const QString &command, const QString &udi, bool ok, const QString &refusal)
 {
+    if (!m_control.failure().isEmpty()) {
+        m_out.error(QStringLiteral("%1 %2: %3").arg(command, udi, m_control.failure()));
+        return;
+    }
     if (m_out.isJson()) {
         QJsonObject object{{QStringLiteral("command"), command},
                            {QStringLiteral("udi"), udi},
@@ -182,7 +213,7 @@ bool Shell::runLine(const QString &line)
         return true;
     }
     if (command == QLatin1String("tree"))
-        return m_commands.tree(), true;
+        return m_control.read([this] { m_commands.tree(); }), true;
     if (command == QLatin1String("types"))
         return m_commands.types(), true;
     if (command == QLatin1String("list")) {
@@ -200,14 +231,21 @@ bool Shell::runLine(const QString &line)
                 return false;
             }
         }
-        return m_commands.list(type, parent.isEmpty() ? parent
-                                                      : DeviceDescription::resolveUdi(parent))
-                != ExitUsage;
+        int code = ExitSuccess;
+        m_control.read([&] {
+            code = m_commands.list(type, parent.isEmpty() ? parent
+                                                          : DeviceDescription::resolveUdi(parent));
+        });
+        return code != ExitUsage;
     }
     if (command == QLatin1String("show")) {
         if (!requireArguments(command, tokens, 1, QStringLiteral("show UDI")))
             return false;
-        return m_commands.show(DeviceDescription::resolveUdi(tokens.at(1).text)) == ExitSuccess;
+        int code = ExitSuccess;
+        m_control.read([&] {
+            code = m_commands.show(DeviceDescription::resolveUdi(tokens.at(1).text));
+        });
+        return code == ExitSuccess;
     }
     if (command == QLatin1String("query")) {
         int first = 1;
@@ -221,19 +259,88 @@ bool Shell::runLine(const QString &line)
                                        "PREDICATE, for example: query IS Battery"));
             return false;
         }
-        return m_commands.query(rest(line, tokens, first), parent) != ExitUsage;
+        int code = ExitSuccess;
+        m_control.read([&] { code = m_commands.query(rest(line, tokens, first), parent); });
+        return code != ExitUsage;
     }
     if (command == QLatin1String("path")) {
         if (!requireArguments(command, tokens, 1, QStringLiteral("path PATH")))
             return false;
-        m_commands.path(rest(line, tokens, 1));
+        m_control.read([&] { m_commands.path(rest(line, tokens, 1)); });
         return true;
     }
     if (command == QLatin1String("check")) {
-        const QString file = tokens.size() > 1 ? rest(line, tokens, 1) : FakeMachine::machineFile();
+        const QString file = tokens.size() > 1 ? rest(line, tokens, 1) : m_control.machineFile();
         return m_commands.check(file) != ExitUsage;
     }
+    if (command == QLatin1String("wait")) {
+        bool ok = false;
+        const int milliseconds = tokens.size() > 1 ? tokens.at(1).text.toInt(&ok) : 0;
+        if (!ok || milliseconds < 0 || milliseconds > 600000) {
+            m_out.error(QStringLiteral("wait takes a number of milliseconds up to 600000; write: "
+                                       "wait MS"));
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+        return true;
+    }
+    if (command == QLatin1String("add") || command == QLatin1String("add-xml"))
+        return runAddition(command, tokens, line);
     return runControl(command, tokens, line);
+}
+
+bool Shell::runAddition(const QString &command, const QList<Token> &tokens, const QString &line)
+{
+    QString error;
+    QStringList added;
+    if (command == QLatin1String("add-xml")) {
+        if (!requireArguments(command, tokens, 1, QStringLiteral("add-xml FRAGMENT")))
+            return false;
+        const QString fragment = line.mid(tokens.at(1).start).trimmed();
+        QStringList known;
+        m_control.read([&known] {
+            const QList<Device> devices = Device::allDevices();
+            for (const Device &device : devices)
+                known.append(device.udi());
+        });
+        const QStringList problems = checkFragment(fragment, known);
+        for (const QString &problem : problems)
+            m_out.warning(problem);
+        added = m_control.addDevices(fragment, &error);
+    } else {
+        if (!requireArguments(command, tokens, 2, QStringLiteral("add UDI KEY=VALUE...")))
+            return false;
+        const QString udi = DeviceDescription::resolveUdi(tokens.at(1).text);
+        QVariantMap properties;
+        for (int i = 2; i < tokens.size(); ++i) {
+            const QString &pair = tokens.at(i).text;
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            if (equals <= 0) {
+                m_out.error(QStringLiteral("'%1' is not KEY=VALUE; write: add UDI KEY=VALUE..., "
+                                           "for example: add usb_stick name=Stick "
+                                           "interfaces=StorageDrive,Block")
+                                    .arg(pair));
+                return false;
+            }
+            properties.insert(pair.left(equals), pair.mid(equals + 1));
+        }
+        if (m_control.addDevice(udi, properties, &error))
+            added.append(udi);
+    }
+    if (added.isEmpty()) {
+        if (m_out.isJson())
+            m_out.object({{QStringLiteral("command"), command},
+                          {QStringLiteral("ok"), false},
+                          {QStringLiteral("refused"), error}});
+        else
+            m_out.line(QStringLiteral("%1: refused: %2").arg(command, error));
+        return true;
+    }
+    for (const QString &udi : std::as_const(added))
+        result(command, udi, true, QString());
+    return true;
 }
 
 bool Shell::runControl(const QString &command, const QList<Token> &tokens, const QString &line)
@@ -243,7 +350,9 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
             QStringLiteral("remove"), QStringLiteral("mount"),     QStringLiteral("unmount"),
             QStringLiteral("lock"),   QStringLiteral("unlock"),    QStringLiteral("break"),
             QStringLiteral("condition"), QStringLiteral("charge-level"),
-            QStringLiteral("charge-state")};
+            QStringLiteral("charge-state"), QStringLiteral("battery"),
+            QStringLiteral("eject-medium"), QStringLiteral("press-eject"),
+            QStringLiteral("result"), QStringLiteral("delete")};
     if (!controls.contains(command)) {
         m_out.error(QStringLiteral("unknown command '%1'; the commands are: %2 ('help' explains "
                                    "them)")
@@ -255,50 +364,66 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
 
     const QString udi = DeviceDescription::resolveUdi(tokens.at(1).text);
     if (command == QLatin1String("plug")) {
-        result(command, udi, FakeMachine::plug(udi),
+        result(command, udi, m_control.plug(udi),
                QStringLiteral("it is not an unplugged device of this machine (plugged already, "
                               "or never in it); 'list' shows the plugged devices"));
         return true;
     }
+    if (command == QLatin1String("delete")) {
+        result(command, udi, m_control.removeDevice(udi),
+               QStringLiteral("the machine has no such device, plugged or unplugged"));
+        return true;
+    }
 
-    Device device(udi);
-    if (!device.isValid()) {
+    const MachineControl::DeviceState device = m_control.describe(udi);
+    if (!m_control.failure().isEmpty()) {
+        m_out.error(QStringLiteral("%1 %2: %3").arg(command, udi, m_control.failure()));
+        return false;
+    }
+    if (!device.plugged) {
         m_out.error(Commands::unknownUdiMessage(udi)
-                    + QStringLiteral(" (an unplugged device takes only 'plug')"));
+                    + QStringLiteral(" (an unplugged device takes only 'plug' and 'delete')"));
         return false;
     }
 
     if (command == QLatin1String("unplug")) {
-        result(command, udi, FakeMachine::unplug(udi), QString());
+        const bool children = tokens.size() > 2 && tokens.at(2).text == QLatin1String("--children");
+        if (tokens.size() > 2 && !children) {
+            m_out.error(QStringLiteral("unplug takes only --children after the UDI, not '%1'; "
+                                       "write: unplug UDI [--children]")
+                                .arg(tokens.at(2).text));
+            return false;
+        }
+        result(command, udi, m_control.unplug(udi, children), QString());
+    } else if (const int ran = runTestDouble(command, udi, device, tokens, line); ran >= 0) {
+        return ran == 1;
     } else if (command == QLatin1String("set")) {
         if (!requireArguments(command, tokens, 3, QStringLiteral("set UDI KEY VALUE")))
             return false;
-        result(command, udi,
-               FakeMachine::setProperty(udi, tokens.at(2).text, rest(line, tokens, 3)),
+        result(command, udi, m_control.setProperty(udi, tokens.at(2).text, rest(line, tokens, 3)),
                QStringLiteral("the device is broken ('break UDI off' mends it)"));
     } else if (command == QLatin1String("remove")) {
         if (!requireArguments(command, tokens, 2, QStringLiteral("remove UDI KEY")))
             return false;
-        result(command, udi, FakeMachine::removeProperty(udi, tokens.at(2).text),
+        result(command, udi, m_control.removeProperty(udi, tokens.at(2).text),
                QStringLiteral("the device has no key '%1', or it is broken")
                        .arg(tokens.at(2).text));
     } else if (command == QLatin1String("mount") || command == QLatin1String("unmount")) {
         const bool mount = command == QLatin1String("mount");
-        auto *access = device.as<Corvane::StorageAccess>();
-        if (!access) {
+        if (!device.interfaces.contains(QLatin1String("StorageAccess"))) {
             m_out.error(QStringLiteral("%1 has no StorageAccess interface; 'list --type "
                                        "StorageAccess' lists what can be mounted")
                                 .arg(udi));
             return false;
         }
-        result(command, udi, mount ? access->setup() : access->teardown(),
+        result(command, udi, mount ? m_control.setup(udi) : m_control.teardown(udi),
                mount ? QStringLiteral("it is mounted already, or the device is broken")
                      : QStringLiteral("it is not mounted, or the device is broken"));
     } else if (command == QLatin1String("lock")) {
-        result(command, udi, FakeMachine::lock(udi, rest(line, tokens, 2)),
+        result(command, udi, m_control.lock(udi, rest(line, tokens, 2)),
                QStringLiteral("the device is locked already, or it is broken"));
     } else if (command == QLatin1String("unlock")) {
-        result(command, udi, FakeMachine::unlock(udi),
+        result(command, udi, m_control.unlock(udi),
                QStringLiteral("the device is not locked, or it is broken"));
     } else if (command == QLatin1String("break")) {
         const QString mode = tokens.size() > 2 ? tokens.at(2).text : QStringLiteral("on");
@@ -308,12 +433,12 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
                                 .arg(mode));
             return false;
         }
-        result(command, udi, FakeMachine::setBroken(udi, mode == QLatin1String("on")), QString());
+        result(command, udi, m_control.setBroken(udi, mode == QLatin1String("on")), QString());
     } else if (command == QLatin1String("condition")) {
         if (!requireArguments(command, tokens, 2, QStringLiteral("condition UDI NAME [REASON]")))
             return false;
         result(command, udi,
-               FakeMachine::raiseCondition(udi, tokens.at(2).text, rest(line, tokens, 3)),
+               m_control.raiseCondition(udi, tokens.at(2).text, rest(line, tokens, 3)),
                QString());
     } else {
         const bool level = command == QLatin1String("charge-level");
@@ -321,7 +446,7 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
                               level ? QStringLiteral("charge-level UDI LEVEL")
                                     : QStringLiteral("charge-state UDI STATE")))
             return false;
-        if (!device.isDeviceInterface(DeviceInterface::Battery)) {
+        if (!device.interfaces.contains(QLatin1String("Battery"))) {
             m_out.error(QStringLiteral("%1 has no Battery interface; 'list --type Battery' "
                                        "lists the batteries")
                                 .arg(udi));
@@ -332,7 +457,7 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
         if (level)
             value = tokens.at(2).text.toInt(&ok);
         else
-            ok = parseChargeState(device, tokens.at(2).text, &value);
+            ok = parseChargeState(tokens.at(2).text, &value);
         if (!ok) {
             m_out.error(level ? QStringLiteral("'%1' is not a whole number; write: charge-level "
                                                "UDI LEVEL, in the units of lastFullLevel")
@@ -343,9 +468,93 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
             return false;
         }
         result(command, udi,
-               level ? FakeMachine::setChargeLevel(udi, value)
-                     : FakeMachine::setChargeState(udi, value),
+               level ? m_control.setChargeLevel(udi, value) : m_control.setChargeState(udi, value),
                QString());
     }
     return true;
+}
+
+// The commands that make the machine answer as real hardware does: battery values, ejecting,
+// and the results of storage operations. 1 when the line ran, 0 when it could not, -1 when
+// command is none of them.
+int Shell::runTestDouble(const QString &command, const QString &udi,
+                          const MachineControl::DeviceState &device, const QList<Token> &tokens,
+                          const QString &line)
+{
+    const auto lacks = [&](const char *type, const char *what) {
+        if (device.interfaces.contains(QLatin1String(type)))
+            return false;
+        m_out.error(QStringLiteral("%1 has no %2 interface; 'list --type %2' lists %3")
+                            .arg(udi, QLatin1String(type), QLatin1String(what)));
+        return true;
+    };
+    if (command == QLatin1String("battery")) {
+        if (!requireArguments(command, tokens, 3, QStringLiteral("battery UDI NAME VALUE"))
+            || lacks("Battery", "the batteries"))
+            return 0;
+        const QString name = tokens.at(2).text;
+        const QString text = tokens.at(3).text;
+        bool ok = false;
+        double value = text.toDouble(&ok);
+        if (text == QLatin1String("true") || text == QLatin1String("false")) {
+            value = text == QLatin1String("true") ? 1 : 0;
+            ok = true;
+        }
+        if (!MachineControl::batteryValueNames().contains(name)) {
+            m_out.error(QStringLiteral("'%1' is not a battery value; write one of: %2")
+                                .arg(name, MachineControl::batteryValueNames().join(
+                                                   QLatin1String(", "))));
+            return 0;
+        }
+        if (!ok) {
+            m_out.error(QStringLiteral("'%1' is not a number (or true, false); write: battery "
+                                       "UDI %2 VALUE")
+                                .arg(text, name));
+            return 0;
+        }
+        result(command, udi, m_control.setBatteryValue(udi, name, value), QString());
+        return 1;
+    }
+    if (command == QLatin1String("eject-medium") || command == QLatin1String("press-eject")) {
+        if (lacks("OpticalDrive", "the optical drives"))
+            return 0;
+        if (command == QLatin1String("press-eject"))
+            result(command, udi, m_control.pressEjectButton(udi), QString());
+        else
+            result(command, udi, m_control.eject(udi),
+                   QStringLiteral("the drive ejects only with an eject result ('result UDI "
+                                  "eject NoError'), and one request at a time"));
+        return 1;
+    }
+    if (command != QLatin1String("result"))
+        return -1;
+    const QString usage = QStringLiteral("result UDI setup|teardown|eject ERROR [DELAY [DATA]], "
+                                         "or result UDI OPERATION clear");
+    if (!requireArguments(command, tokens, 3, usage))
+        return 0;
+    const QString operation = tokens.at(2).text;
+    if (operation != QLatin1String("setup") && operation != QLatin1String("teardown")
+        && operation != QLatin1String("eject")) {
+        m_out.error(QStringLiteral("'%1' is not an operation; write: %2").arg(operation, usage));
+        return 0;
+    }
+    const QString error = tokens.at(3).text;
+    if (error == QLatin1String("clear")) {
+        result(command, udi, m_control.clearOperationResult(udi, operation), QString());
+        return 1;
+    }
+    bool ok = true;
+    const int delay = tokens.size() > 4 ? tokens.at(4).text.toInt(&ok) : 0;
+    if (!ok || delay < 0) {
+        m_out.error(QStringLiteral("'%1' is not a delay in milliseconds; write: %2")
+                            .arg(tokens.at(4).text, usage));
+        return 0;
+    }
+    result(command, udi,
+           m_control.setOperationResult(udi, operation, error, rest(line, tokens, 5), delay),
+           QStringLiteral("'%1' is not an error name; write one of NoError, PermissionDenied, "
+                          "DeviceBusy, OperationFailed, OperationCanceled, InvalidOption, "
+                          "DriverMissing")
+                   .arg(error));
+    return 1;
 }

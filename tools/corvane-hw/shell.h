@@ -3,18 +3,19 @@
 
 #include <QtCore/QStringList>
 
+#include "machinecontrol.h"
+
 class Commands;
-class NotificationListener;
 class Output;
 class QTextStream;
 
-// Reads commands one a line and runs them against the machine, while the notification
-// listener prints what the library announces. A line that cannot be run prints an error and
-// the shell goes on with the next one.
+// Reads commands one a line and runs them against the machine (this process's own, or a
+// running application's), while what the machine announces is printed as it arrives. A line
+// that cannot be run prints an error and the shell goes on with the next one.
 class Shell
 {
 public:
-    Shell(Output &output, Commands &commands);
+    Shell(Output &output, Commands &commands, MachineControl &control);
 
     // Runs every line of input; 0 when every line could be run, 1 otherwise.
     int run(QTextStream &input, bool interactive);
@@ -30,7 +31,12 @@ private:
 
     // False when the line could not be run (unknown command, bad arguments, unknown UDI).
     bool runLine(const QString &line);
+    void waitForInput();
     bool runControl(const QString &command, const QList<Token> &tokens, const QString &line);
+    bool runAddition(const QString &command, const QList<Token> &tokens, const QString &line);
+    int runTestDouble(const QString &command, const QString &udi,
+                       const MachineControl::DeviceState &device, const QList<Token> &tokens,
+                       const QString &line);
     bool requireArguments(const QString &command, const QList<Token> &tokens, int count,
                           const QString &usage);
     void result(const QString &command, const QString &udi, bool ok, const QString &refusal);
@@ -41,6 +47,7 @@ private:
 
     Output &m_out;
     Commands &m_commands;
+    MachineControl &m_control;
 };
 
 #endif

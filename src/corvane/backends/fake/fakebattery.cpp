@@ -131,6 +131,85 @@ void FakeBattery::setChargeLevel(int newLevel)
     Q_EMIT chargePercentChanged(percent, udi);
 }
 
+template<typename Value, typename Signal>
+void FakeBattery::store(const char *key, const Value &value, Value (FakeBattery::*getter)() const,
+                        Signal signal)
+{
+    hostDevice()->setProperty(QLatin1String(key), QVariant::fromValue(value));
+    const Value now = (this->*getter)();
+    const QString udi = hostDevice()->udi();
+    Q_EMIT(this->*signal)(now, udi);
+}
+
+void FakeBattery::setPresent(bool present)
+{
+    store("isPresent", present, &FakeBattery::isPresent, &FakeBattery::presentStateChanged);
+}
+
+void FakeBattery::setCapacity(int capacity)
+{
+    store("capacity", capacity, &FakeBattery::capacity, &FakeBattery::capacityChanged);
+}
+
+void FakeBattery::setPowerSupply(bool powerSupply)
+{
+    store("isPowerSupply", powerSupply, &FakeBattery::isPowerSupply,
+          &FakeBattery::powerSupplyStateChanged);
+}
+
+void FakeBattery::setTimeToEmpty(qlonglong seconds)
+{
+    store("timeToEmpty", seconds, &FakeBattery::timeToEmpty, &FakeBattery::timeToEmptyChanged);
+}
+
+void FakeBattery::setTimeToFull(qlonglong seconds)
+{
+    store("timeToFull", seconds, &FakeBattery::timeToFull, &FakeBattery::timeToFullChanged);
+}
+
+void FakeBattery::setEnergy(double energy)
+{
+    store("energy", energy, &FakeBattery::energy, &FakeBattery::energyChanged);
+}
+
+void FakeBattery::setEnergyFull(double energy)
+{
+    store("energyFull", energy, &FakeBattery::energyFull, &FakeBattery::energyFullChanged);
+}
+
+void FakeBattery::setEnergyFullDesign(double energy)
+{
+    store("energyFullDesign", energy, &FakeBattery::energyFullDesign,
+          &FakeBattery::energyFullDesignChanged);
+}
+
+void FakeBattery::setEnergyRate(double rate)
+{
+    store("energyRate", rate, &FakeBattery::energyRate, &FakeBattery::energyRateChanged);
+}
+
+void FakeBattery::setVoltage(double voltage)
+{
+    store("voltage", voltage, &FakeBattery::voltage, &FakeBattery::voltageChanged);
+}
+
+void FakeBattery::setTemperature(double temperature)
+{
+    store("temperature", temperature, &FakeBattery::temperature,
+          &FakeBattery::temperatureChanged);
+}
+
+void FakeBattery::setRemainingTime(qlonglong seconds)
+{
+    store("remainingTime", seconds, &FakeBattery::remainingTime,
+          &FakeBattery::remainingTimeChanged);
+}
+
+void FakeBattery::setRechargeable(bool rechargeable)
+{
+    hostDevice()->setProperty(QStringLiteral("isRechargeable"), rechargeable);
+}
+
 Corvane::Battery::Technology FakeBattery::technology() const
 {
     return Corvane::Battery::Technology(readInt(QStringLiteral("technology")));

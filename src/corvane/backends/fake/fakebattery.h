@@ -9,9 +9,10 @@ namespace Corvane {
 namespace Backends {
 namespace Fake {
 
-// A battery read from its device's properties. Only the two control slots announce changes:
-// setChargeState() emits chargeStateChanged and setChargeLevel() emits chargePercentChanged;
-// the other signals exist for the facade's relays and stay silent.
+// A battery read from its device's properties. Its changes are announced by the control
+// slots alone: each stores its value under the key the getter reads (the device announces the
+// property change), then emits the typed signal with the value the getter now answers. A
+// property written any other way changes the getter's answer without a typed signal.
 class FakeBattery : public FakeDeviceInterface, public Corvane::Ifaces::Battery
 {
     Q_OBJECT
@@ -35,6 +36,20 @@ public Q_SLOTS:
     void setChargeState(Corvane::Battery::ChargeState newState);
     // Stores newLevel under "currentLevel", then announces the new percentage.
     void setChargeLevel(int newLevel);
+    void setPresent(bool present);
+    void setCapacity(int capacity);
+    void setPowerSupply(bool powerSupply);
+    void setTimeToEmpty(qlonglong seconds);
+    void setTimeToFull(qlonglong seconds);
+    void setEnergy(double energy);
+    void setEnergyFull(double energy);
+    void setEnergyFullDesign(double energy);
+    void setEnergyRate(double rate);
+    void setVoltage(double voltage);
+    void setTemperature(double temperature);
+    void setRemainingTime(qlonglong seconds);
+    // "isRechargeable" has no typed signal: only the property change is announced.
+    void setRechargeable(bool rechargeable);
 
     Corvane::Battery::Technology technology() const override;
     double energy() const override;
@@ -45,6 +60,11 @@ public Q_SLOTS:
     double temperature() const override;
     QString serial() const override;
     qlonglong remainingTime() const override;
+
+private:
+    template<typename Value, typename Signal>
+    void store(const char *key, const Value &value, Value (FakeBattery::*getter)() const,
+               Signal signal);
 
 Q_SIGNALS:
     void presentStateChanged(bool newState, const QString &udi) override;

@@ -1,5 +1,9 @@
 #include "fakecdrom.h"
 
+#include "fakemanager.h"
+
+#include <QtCore/QTimer>
+
 namespace Corvane {
 namespace Backends {
 namespace Fake {
@@ -63,7 +67,32 @@ QList<int> FakeCdrom::writeSpeeds() const
 
 bool FakeCdrom::eject()
 {
-    return false;
+    const FakeDevice::OperationResult result = hostDevice()->operationResult(FakeDevice::Eject);
+    if (!result.asynchronous || m_pending || hostDevice()->isBroken())
+        return false;
+    m_pending = true;
+    Q_EMIT ejectRequested(hostDevice()->udi());
+    QTimer::singleShot(result.delay, this, [this, result] { finishEject(result); });
+    return true;
+}
+
+void FakeCdrom::finishEject(const FakeDevice::OperationResult &result)
+{
+    m_pending = false;
+    const QString udi = hostDevice()->udi();
+    if (result.error == Corvane::NoError) {
+        if (auto *machine = qobject_cast<FakeManager *>(hostDevice()->machine())) {
+            const QStringList children = machine->childUdis(udi);
+            for (const QString &child : children)
+                machine->unplug(child, FakeManager::WithChildren);
+        }
+    }
+    Q_EMIT ejectDone(result.error, result.errorData, udi);
+}
+
+void FakeCdrom::pressEjectButton()
+{
+    Q_EMIT ejectPressed(hostDevice()->udi());
 }
 
 } // namespace Fake

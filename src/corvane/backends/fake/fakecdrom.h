@@ -1,6 +1,7 @@
 #ifndef CORVANE_BACKENDS_FAKE_FAKECDROM_H
 #define CORVANE_BACKENDS_FAKE_FAKECDROM_H
 
+#include "fakedevice.h"
 #include "fakestorage.h"
 
 #include <corvane/ifaces/opticaldrive.h>
@@ -10,8 +11,10 @@ namespace Backends {
 namespace Fake {
 
 // Keys "supportedMedia", "readSpeed", "writeSpeed" and "writeSpeeds", on top of the drive
-// keys. The fake never ejects: eject() refuses, and the two signals are only emitted by code
-// that holds this object.
+// keys. By default the fake never ejects: eject() refuses. When the device's eject result is
+// asynchronous, eject() emits ejectRequested, and after the result's delay, from the event
+// loop, takes the drive's children (its discs) out of the machine on success and then emits
+// ejectDone with the result's error and data. ejectPressed is emitted by pressEjectButton().
 class FakeCdrom : public FakeStorage, public virtual Corvane::Ifaces::OpticalDrive
 {
     Q_OBJECT
@@ -27,10 +30,17 @@ public Q_SLOTS:
     int writeSpeed() const override;
     QList<int> writeSpeeds() const override;
     bool eject() override;
+    void pressEjectButton();
 
 Q_SIGNALS:
     void ejectPressed(const QString &udi) override;
     void ejectDone(Corvane::ErrorType error, QVariant errorData, const QString &udi) override;
+    void ejectRequested(const QString &udi);
+
+private:
+    void finishEject(const FakeDevice::OperationResult &result);
+
+    bool m_pending = false;
 };
 
 } // namespace Fake

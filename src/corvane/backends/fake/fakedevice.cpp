@@ -266,6 +266,92 @@ void FakeDevice::raiseCondition(const QString &condition, const QString &reason)
     Q_EMIT d->conditionRaised(condition, reason);
 }
 
+namespace {
+
+const struct {
+    Corvane::ErrorType error;
+    const char *name;
+} errorNames[] = {
+    {Corvane::NoError, "NoError"},
+    {Corvane::PermissionDenied, "PermissionDenied"},
+    {Corvane::DeviceBusy, "DeviceBusy"},
+    {Corvane::OperationFailed, "OperationFailed"},
+    {Corvane::OperationCanceled, "OperationCanceled"},
+    {Corvane::InvalidOption, "InvalidOption"},
+    {Corvane::DriverMissing, "DriverMissing"},
+};
+
+const char *const operationKeys[] = {"setup", "teardown", "eject"};
+
+} // namespace
+
+bool FakeDevice::errorFromName(const QString &name, Corvane::ErrorType *error)
+{
+    for (const auto &entry : errorNames) {
+        if (name == QLatin1String(entry.name)) {
+            *error = entry.error;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString FakeDevice::errorName(Corvane::ErrorType error)
+{
+    for (const auto &entry : errorNames) {
+        if (error == entry.error)
+            return QLatin1String(entry.name);
+    }
+    return QString::number(uint(error));
+}
+
+FakeDevice::OperationResult FakeDevice::operationResult(Operation operation) const
+{
+    const auto set = d->results.constFind(operation);
+    if (set != d->results.cend())
+        return *set;
+
+    // The keys are looked up before they are read: reading an absent key would add it.
+    OperationResult result;
+    const QString prefix = QLatin1String(operationKeys[operation]);
+    const QString resultKey = prefix + QLatin1String("Result");
+    if (!d->properties.contains(resultKey))
+        return result;
+    result.asynchronous = true;
+    // A text that names no error still makes the operation fail, as the checker reports.
+    if (!errorFromName(d->properties.value(resultKey).toString().trimmed(), &result.error))
+        result.error = Corvane::OperationFailed;
+    const QString dataKey = prefix + QLatin1String("ErrorData");
+    if (d->properties.contains(dataKey))
+        result.errorData = d->properties.value(dataKey);
+    const QString delayKey = QStringLiteral("resultDelay");
+    if (d->properties.contains(delayKey))
+        result.delay = qMax(0, d->properties.value(delayKey).toString().toInt());
+    return result;
+}
+
+void FakeDevice::setOperationResult(Operation operation, const OperationResult &result)
+{
+    OperationResult stored = result;
+    stored.delay = qMax(0, stored.delay);
+    d->results.insert(operation, stored);
+}
+
+void FakeDevice::clearOperationResult(Operation operation)
+{
+    d->results.remove(operation);
+}
+
+QObject *FakeDevice::machine() const
+{
+    return d->machine.data();
+}
+
+void FakeDevice::setMachine(QObject *machine)
+{
+    d->machine = machine;
+}
+
 } // namespace Fake
 } // namespace Backends
 } // namespace Corvane

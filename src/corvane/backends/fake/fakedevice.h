@@ -1,6 +1,7 @@
 #ifndef CORVANE_BACKENDS_FAKE_FAKEDEVICE_H
 #define CORVANE_BACKENDS_FAKE_FAKEDEVICE_H
 
+#include <corvane/deviceinterface.h>
 #include <corvane/ifaces/device.h>
 
 #include <QtCore/QMap>
@@ -48,6 +49,32 @@ public Q_SLOTS:
     void setBroken(bool broken);
     bool isBroken() const;
     void raiseCondition(const QString &condition, const QString &reason);
+
+public:
+    // The operations that can answer as a real backend does: the request signal at once,
+    // then after a delay, through the event loop, the outcome with an error code and data.
+    enum Operation { Setup, Teardown, Eject };
+    struct OperationResult
+    {
+        bool asynchronous = false;
+        Corvane::ErrorType error = Corvane::NoError;
+        QVariant errorData;
+        int delay = 0; // milliseconds
+    };
+    // What the operation answers: the result set by setOperationResult(), else the one the
+    // device's keys describe ("setupResult", "teardownResult", "ejectResult", their
+    // "...ErrorData" and "resultDelay"); without either, the operation is synchronous.
+    OperationResult operationResult(Operation operation) const;
+    void setOperationResult(Operation operation, const OperationResult &result);
+    void clearOperationResult(Operation operation);
+
+    // The machine the device belongs to; null for a device made outside a machine.
+    QObject *machine() const;
+    void setMachine(QObject *machine);
+
+    // The error names of the machine file ("PermissionDenied"); false for any other text.
+    static bool errorFromName(const QString &name, Corvane::ErrorType *error);
+    static QString errorName(Corvane::ErrorType error);
 
 Q_SIGNALS:
     void propertyChanged(const QMap<QString, int> &changes);

@@ -10,7 +10,9 @@
 
 #include "fakedevice.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QStringList>
 
 #include <corvane/deviceinterface.h>
@@ -33,6 +35,9 @@ public:
     bool locked = false;
     QString lockReason;
     bool broken = false;
+    // Results set through the control API, by operation; they win over the device's keys.
+    QHash<int, FakeDevice::OperationResult> results;
+    QPointer<QObject> machine;
 
     void addInterface(Corvane::DeviceInterface::Type type)
     {

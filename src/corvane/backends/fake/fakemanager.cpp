@@ -1,12 +1,16 @@
 #include "fakemanager.h"
 
+#include "fakecontrolserver.h"
 #include "fakedevice.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QXmlStreamReader>
 #include <QtXml/QDomDocument>
 #include <QtXml/QDomElement>
+
+#include <functional>
 
 namespace Corvane {
 namespace Backends {
@@ -116,6 +120,8 @@ public:
 
     QMap<QString, FakeDevice *> pluggedDevices;
     QMap<QString, QMap<QString, QVariant>> unpluggedDevices;
+    // The descendants of a device unplugged with its children, in the order they went.
+    QHash<QString, QStringList> unpluggedChildren;
     QString machineFile;
 
     // One copy of each text while a file is read: a machine repeats its keys and most of its
@@ -138,6 +144,7 @@ FakeManager::FakeManager(QObject *parent, const QString &machineFile)
 {
     d->machineFile = machineFile;
     parseMachineFile();
+    FakeControlServer::serveIfAsked(this);
 }
 
 FakeManager::~FakeManager() = default;
@@ -200,18 +207,169 @@ void FakeManager::plug(const QString &udi)
         return;
     const QMap<QString, QVariant> properties = saved.value();
     d->unpluggedDevices.erase(saved);
-    d->pluggedDevices.insert(udi, new FakeDevice(udi, properties));
+    insertDevice(new FakeDevice(udi, properties));
     Q_EMIT deviceAdded(udi);
+
+    // Children went deepest first; they come back in the reverse order, parents first. Those
+    // plugged or removed since are no longer waiting.
+    const QStringList children = d->unpluggedChildren.take(udi);
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        plug(*it);
 }
 
 void FakeManager::unplug(const QString &udi)
 {
+    unplug(udi, DeviceOnly);
+}
+
+void FakeManager::unplug(const QString &udi, UnplugScope scope)
+{
+    if (!d->pluggedDevices.contains(udi))
+        return;
+    if (scope == WithChildren) {
+        // Depth first, every device at most once, so that a loop of parents ends.
+        QStringList order;
+        QSet<QString> seen{udi};
+        const std::function<void(const QString &)> collect = [&](const QString &parent) {
+            const QStringList children = childUdis(parent);
+            for (const QString &child : children) {
+                if (seen.contains(child))
+                    continue;
+                seen.insert(child);
+                collect(child);
+                order.append(child);
+            }
+        };
+        collect(udi);
+        for (const QString &child : std::as_const(order))
+            unplug(child, DeviceOnly);
+        if (!order.isEmpty())
+            d->unpluggedChildren.insert(udi, order);
+    }
     FakeDevice *device = d->pluggedDevices.take(udi);
     if (!device)
         return;
     d->unpluggedDevices.insert(udi, device->allProperties());
     Q_EMIT deviceRemoved(udi);
     delete device;
+}
+
+QStringList FakeManager::childUdis(const QString &udi) const
+{
+    const QString parentKey = QStringLiteral("parent");
+    QStringList result;
+    for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
+        // Looked up first: reading an absent key would add it.
+        if (it.value()->propertyExists(parentKey)
+            && it.value()->property(parentKey).toString() == udi)
+            result.append(it.key());
+    }
+    return result;
+}
+
+bool FakeManager::addDevice(const QString &udi, const QMap<QString, QVariant> &properties,
+                            QString *error)
+{
+    auto refuse = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (udi.isEmpty())
+        return refuse(QStringLiteral("the device has no udi"));
+    if (d->pluggedDevices.contains(udi) || d->unpluggedDevices.contains(udi))
+        return refuse(QStringLiteral("%1 is a device of the machine already (plugged or "
+                                     "unplugged); give the new device another udi")
+                              .arg(udi));
+    if (properties.isEmpty())
+        return refuse(QStringLiteral("%1 has no property; a device needs at least one")
+                              .arg(udi));
+    insertDevice(new FakeDevice(udi, properties));
+    Q_EMIT deviceAdded(udi);
+    return true;
+}
+
+QStringList FakeManager::addDevices(const QByteArray &fragment, QString *error)
+{
+    // The fragment stands where the devices of a file stand; the opening tag shares its first
+    // line, so that the reader's line numbers are the fragment's.
+    const QByteArray open = "<machine>";
+    QXmlStreamReader reader(open + fragment + "\n</machine>");
+    QList<FakeDevice *> devices;
+    if (!readDevices(reader, &devices)) {
+        const qint64 line = reader.lineNumber();
+        const qint64 column = reader.columnNumber() - (line == 1 ? open.size() : 0);
+        if (error)
+            *error = QStringLiteral("the fragment is not well-formed XML (line %1, column %2: "
+                                    "%3); write <device udi=\"...\"><property key=\"...\">"
+                                    "value</property></device>")
+                             .arg(line)
+                             .arg(qMax<qint64>(column, 1))
+                             .arg(reader.errorString());
+        return QStringList();
+    }
+    // A later element with the same udi takes the earlier one's place, as in a file.
+    QMap<QString, FakeDevice *> byUdi;
+    QStringList order;
+    for (FakeDevice *device : std::as_const(devices)) {
+        if (FakeDevice *earlier = byUdi.take(device->udi())) {
+            order.removeOne(device->udi());
+            delete earlier;
+        }
+        byUdi.insert(device->udi(), device);
+        order.append(device->udi());
+    }
+    QString reason;
+    if (order.isEmpty())
+        reason = QStringLiteral("the fragment has no <device> element with a <property>; write "
+                                "<device udi=\"...\"><property key=\"...\">value</property>"
+                                "</device>");
+    for (const QString &udi : std::as_const(order)) {
+        if (!reason.isEmpty())
+            break;
+        if (udi.isEmpty())
+            reason = QStringLiteral("a <device> element has no udi attribute; write <device "
+                                    "udi=\"/org/nembra/corvane/fakehw/NAME\">");
+        else if (d->pluggedDevices.contains(udi) || d->unpluggedDevices.contains(udi))
+            reason = QStringLiteral("%1 is a device of the machine already (plugged or unplugged); "
+                                     "give the new device another udi")
+                             .arg(udi);
+    }
+    if (!reason.isEmpty()) {
+        qDeleteAll(byUdi);
+        if (error)
+            *error = reason;
+        return QStringList();
+    }
+    for (const QString &udi : std::as_const(order)) {
+        insertDevice(byUdi.value(udi));
+        Q_EMIT deviceAdded(udi);
+    }
+    d->sharedTexts = QSet<QString>();
+    return order;
+}
+
+bool FakeManager::removeDevice(const QString &udi)
+{
+    if (d->unpluggedDevices.remove(udi)) {
+        d->unpluggedChildren.remove(udi);
+        return true;
+    }
+    FakeDevice *device = d->pluggedDevices.take(udi);
+    if (!device)
+        return false;
+    d->unpluggedChildren.remove(udi);
+    Q_EMIT deviceRemoved(udi);
+    delete device;
+    return true;
+}
+
+void FakeManager::insertDevice(FakeDevice *device)
+{
+    device->setMachine(this);
+    // A later element with the same udi takes the earlier one's place.
+    delete d->pluggedDevices.value(device->udi());
+    d->pluggedDevices.insert(device->udi(), device);
 }
 
 void FakeManager::parseMachineFile()
@@ -227,9 +385,30 @@ void FakeManager::parseMachineFile()
     // device elements of the root are kept, each as a small element of its own, and devices
     // are announced only once the whole file has proved well-formed.
     QXmlStreamReader reader(&file);
+    QList<FakeDevice *> devices;
+    readDevices(reader, &devices);
+    if (reader.hasError()) {
+        qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
+        file.close();
+        return;
+    }
+    file.close();
+
+    qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
+
+    for (FakeDevice *device : std::as_const(devices)) {
+        insertDevice(device);
+        Q_EMIT deviceAdded(device->udi());
+    }
+    d->sharedTexts = QSet<QString>();
+}
+
+// Reads the device elements of the root into *devices; on an error of the XML, none are kept
+// and the result is false.
+bool FakeManager::readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *devices)
+{
     reader.setNamespaceProcessing(false);
     QDomDocument scratch;
-    QList<FakeDevice *> devices;
     int depth = 0;
     bool documentElementSeen = false;
     bool doctypeSeen = false;
@@ -251,27 +430,14 @@ void FakeManager::parseMachineFile()
             if (element.isNull())
                 continue;
             if (FakeDevice *device = parseDeviceElement(element))
-                devices.append(device);
+                devices->append(device);
         }
     }
-    if (reader.hasError()) {
-        qDeleteAll(devices);
-        qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
-        file.close();
-        return;
-    }
-    file.close();
-
-    qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
-
-    for (FakeDevice *device : std::as_const(devices)) {
-        const QString udi = device->udi();
-        // A later element with the same udi takes the earlier one's place.
-        delete d->pluggedDevices.value(udi);
-        d->pluggedDevices.insert(udi, device);
-        Q_EMIT deviceAdded(udi);
-    }
-    d->sharedTexts = QSet<QString>();
+    if (!reader.hasError())
+        return true;
+    qDeleteAll(*devices);
+    devices->clear();
+    return false;
 }
 
 FakeDevice *FakeManager::parseDeviceElement(const QDomElement &element)

@@ -8,6 +8,8 @@
 #include <QtCore/QVariant>
 #include <QtXml/QDomElement>
 
+class QXmlStreamReader;
+
 #include "fakedevice.h"
 
 namespace Corvane {
@@ -35,17 +37,40 @@ public:
 
     QString machineFile() const;
 
+    // The plugged devices whose "parent" is udi.
+    QStringList childUdis(const QString &udi) const;
+
+    enum UnplugScope { DeviceOnly, WithChildren };
+
+    // Adds a device that is neither plugged nor unplugged, and announces it. False (with the
+    // reason in *error) for an empty or known udi or an empty property map.
+    bool addDevice(const QString &udi, const QMap<QString, QVariant> &properties,
+                   QString *error = nullptr);
+    // Adds the devices of a fragment of a machine file, one or more <device> elements, read
+    // with the rules of the file; nothing is added when one of them cannot be. Returns the
+    // udis added in the fragment's order, or an empty list with the reason in *error.
+    QStringList addDevices(const QByteArray &fragment, QString *error = nullptr);
+    // Takes a device out of the machine for good, plugged or unplugged; false when unknown.
+    bool removeDevice(const QString &udi);
+
 public Q_SLOTS:
-    // Puts an unplugged device back with the properties it had when it was unplugged.
+    // Puts an unplugged device back with the properties it had when it was unplugged. A
+    // device unplugged with its children brings them back too, each after its parent.
     void plug(const QString &udi);
     // Takes a plugged device out of the machine, keeping its properties.
     void unplug(const QString &udi);
+    // The same; WithChildren takes the device's plugged descendants out first, deepest first,
+    // each with its own deviceRemoved.
+    void unplug(const QString &udi, Corvane::Backends::Fake::FakeManager::UnplugScope scope);
 
 private Q_SLOTS:
     void parseMachineFile();
     FakeDevice *parseDeviceElement(const QDomElement &element);
 
 private:
+    bool readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *devices);
+    void insertDevice(FakeDevice *device);
+
     QScopedPointer<FakeManagerPrivate> d;
 };
 

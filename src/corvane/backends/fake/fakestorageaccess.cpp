@@ -2,6 +2,8 @@
 
 #include "fakedevice.h"
 
+#include <QtCore/QTimer>
+
 namespace Corvane {
 namespace Backends {
 namespace Fake {
@@ -45,12 +47,49 @@ bool FakeStorageAccess::isEncrypted() const
 
 bool FakeStorageAccess::setup()
 {
-    return setMounted(true);
+    return request(true);
 }
 
 bool FakeStorageAccess::teardown()
 {
-    return setMounted(false);
+    return request(false);
+}
+
+// One request at a time: a second one while the first is pending is refused, as a busy
+// backend would. The outcome is lost with this object when the device goes away.
+bool FakeStorageAccess::request(bool mount)
+{
+    const FakeDevice::OperationResult result =
+            hostDevice()->operationResult(mount ? FakeDevice::Setup : FakeDevice::Teardown);
+    if (!result.asynchronous)
+        return setMounted(mount);
+    if (m_pending || hostDevice()->isBroken() || isAccessible() == mount)
+        return false;
+    m_pending = true;
+    const QString udi = hostDevice()->udi();
+    if (mount)
+        Q_EMIT setupRequested(udi);
+    else
+        Q_EMIT teardownRequested(udi);
+    QTimer::singleShot(result.delay, this, [this, mount, result] { finish(mount, result); });
+    return true;
+}
+
+void FakeStorageAccess::finish(bool mount, const FakeDevice::OperationResult &result)
+{
+    m_pending = false;
+    Corvane::ErrorType error = result.error;
+    QVariant errorData = result.errorData;
+    // A device broken while the request was pending cannot change state.
+    if (error == Corvane::NoError && !hostDevice()->setProperty(mountedKey(), mount)) {
+        error = Corvane::OperationFailed;
+        errorData = QStringLiteral("the device is broken");
+    }
+    const QString udi = hostDevice()->udi();
+    if (mount)
+        Q_EMIT setupDone(error, errorData, udi);
+    else
+        Q_EMIT teardownDone(error, errorData, udi);
 }
 
 // The work is done when this returns: the store makes the device announce the change, and

@@ -1,6 +1,7 @@
 #ifndef CORVANE_BACKENDS_FAKE_FAKESTORAGEACCESS_H
 #define CORVANE_BACKENDS_FAKE_FAKESTORAGEACCESS_H
 
+#include "fakedevice.h"
 #include "fakedeviceinterface.h"
 
 #include <corvane/ifaces/storageaccess.h>
@@ -11,10 +12,12 @@ namespace Corvane {
 namespace Backends {
 namespace Fake {
 
-// Mounting without a file system: the device property "isMounted" is the whole state.
-// setup() and teardown() flip it at once; every change of it, from whatever writer, is
-// announced as accessibilityChanged. The request and outcome signals are never emitted, and
-// checking and repairing are not offered.
+// Mounting without a file system: the device property "isMounted" is the whole state; every
+// change of it, from whatever writer, is announced as accessibilityChanged. By default
+// setup() and teardown() flip it at once and emit neither request nor outcome. When the
+// device's operation result makes them asynchronous, they emit the request signal, and after
+// the result's delay, from the event loop, store the new state on success and then emit the
+// outcome with the result's error and data. Checking and repairing are not offered.
 class FakeStorageAccess : public FakeDeviceInterface,
                           public virtual Corvane::Ifaces::StorageAccess
 {
@@ -47,6 +50,10 @@ private Q_SLOTS:
 
 private:
     bool setMounted(bool mounted);
+    bool request(bool mount);
+    void finish(bool mount, const FakeDevice::OperationResult &result);
+
+    bool m_pending = false;
 };
 
 } // namespace Fake

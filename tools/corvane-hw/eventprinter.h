@@ -1,0 +1,37 @@
+#ifndef CORVANE_HW_EVENTPRINTER_H
+#define CORVANE_HW_EVENTPRINTER_H
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QSet>
+
+#include <corvane/predicate/predicate.h>
+
+class Output;
+
+// Prints one notification, given as its JSON object ({"event": NAME, "udi": ..., ...}): the
+// object itself in JSON mode, else "[NAME] UDI details". With timestamps, each line starts
+// with the local time of its arrival (JSON: a "time" member). With a query, only the events
+// of devices matching it are printed; a device removed is judged as it was when last seen.
+class EventPrinter
+{
+public:
+    explicit EventPrinter(Output &output, bool timestamps = false);
+
+    void print(const QJsonObject &event);
+
+    // Checked by the caller: a query that does not parse filters nothing.
+    void setQuery(const QString &predicate);
+
+    static QString text(const QJsonObject &event);
+
+private:
+    bool passes(const QJsonObject &event);
+
+    Output &m_out;
+    bool m_timestamps;
+    bool m_filtered = false;
+    Corvane::Predicate m_query;
+    QSet<QString> m_matching;
+};
+
+#endif

@@ -1,0 +1,46 @@
+#include "fragmentcheck.h"
+
+#include "machinechecker.h"
+
+#include <QtCore/QTemporaryFile>
+#include <QtCore/QXmlStreamWriter>
+
+QStringList checkFragment(const QString &fragment, const QStringList &knownUdis)
+{
+    // The fragment starts on the first line, right after the opening tag, so that its lines
+    // keep their numbers; the known devices follow it, and their own problems are not the
+    // fragment's.
+    const QString open = QStringLiteral("<machine>");
+    QString stubs;
+    QXmlStreamWriter writer(&stubs);
+    for (const QString &udi : knownUdis) {
+        writer.writeStartElement(QStringLiteral("device"));
+        writer.writeAttribute(QStringLiteral("udi"), udi);
+        writer.writeTextElement(QStringLiteral("property"), QStringLiteral("known"));
+        writer.writeEndElement();
+    }
+    QTemporaryFile file;
+    if (!file.open())
+        return QStringList();
+    file.write((open + fragment + QLatin1Char('\n') + stubs + QStringLiteral("\n</machine>\n"))
+                       .toUtf8());
+    file.flush();
+
+    MachineChecker checker;
+    if (!checker.check(file.fileName()))
+        return QStringList();
+    const int fragmentLines = int(fragment.count(QLatin1Char('\n'))) + 1;
+    QStringList messages;
+    const QList<MachineChecker::Problem> problems = checker.problems();
+    for (const MachineChecker::Problem &problem : problems) {
+        if (problem.line > fragmentLines)
+            continue;
+        const int column = problem.line == 1 ? qMax(1, problem.column - int(open.size()))
+                                             : problem.column;
+        messages.append(QStringLiteral("fragment:%1:%2: %3")
+                                .arg(problem.line)
+                                .arg(column)
+                                .arg(problem.message));
+    }
+    return messages;
+}
