@@ -26,21 +26,19 @@ QStringList checkFragment(const QString &fragment, const QStringList &knownUdis)
                        .toUtf8());
     file.flush();
 
-    MachineChecker checker;
-    if (!checker.check(file.fileName()))
-        return QStringList();
-    const int fragmentLines = int(fragment.count(QLatin1Char('\n'))) + 1;
+    const qint64 fragmentLines = fragment.count(QLatin1Char('\n')) + 1;
     QStringList messages;
-    const QList<MachineChecker::Problem> problems = checker.problems();
-    for (const MachineChecker::Problem &problem : problems) {
+    MachineChecker checker([&](const MachineChecker::Problem &problem) {
         if (problem.line > fragmentLines)
-            continue;
-        const int column = problem.line == 1 ? qMax(1, problem.column - int(open.size()))
-                                             : problem.column;
+            return;
+        const qint64 column = problem.line == 1 ? qMax<qint64>(1, problem.column - open.size())
+                                                : problem.column;
         messages.append(QStringLiteral("fragment:%1:%2: %3")
                                 .arg(problem.line)
                                 .arg(column)
                                 .arg(problem.message));
-    }
+    });
+    if (!checker.check(file.fileName()))
+        return QStringList();
     return messages;
 }

@@ -3,6 +3,7 @@
 #include "devicedescription.h"
 #include "eventprinter.h"
 #include "localcontrol.h"
+#include "machinesource.h"
 #include "notificationlistener.h"
 #include "output.h"
 #include "remotecontrol.h"
@@ -15,7 +16,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
-#include <QtXml/QDomDocument>
 
 #include <cstdio>
 #include <unistd.h>
@@ -90,7 +90,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
     QTextStream err(stderr);
-    err << "corvane-hw: warning: " << message << '\n';
+    err << "corvane-hw: warning: " << Output::escaped(message) << '\n';
 }
 
 // The first argument that is neither an option nor an option's value.
@@ -108,29 +108,6 @@ QString commandOf(const QStringList &arguments)
         if (!argument.startsWith(QLatin1Char('-')))
             return argument;
     }
-    return QString();
-}
-
-// Tells why the machine file cannot serve, or returns an empty string.
-QString machineProblem(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read the machine file '%1': %2. Pass --machine FILE with "
-                              "a readable file, or --machine :sample for the built-in sample")
-                .arg(fileName, file.errorString());
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, false, &message, &line, &column))
-        return QStringLiteral("the machine file '%1' is not well-formed XML (line %2, column "
-                              "%3: %4), so the library loads no device from it. Run "
-                              "'corvane-hw check %1' for details")
-                .arg(fileName)
-                .arg(line)
-                .arg(column)
-                .arg(message);
     return QString();
 }
 
@@ -260,9 +237,16 @@ int main(int argc, char *argv[])
             : 0;
     const int allowed = name == QLatin1String("check") ? 1 : wanted;
     if (positional.size() < wanted || positional.size() > allowed) {
-        usage.error(QStringLiteral("usage: corvane-hw %1 %2; run 'corvane-hw %1 --help' for "
+        const QString arguments = QLatin1String(info->arguments);
+        const QString extra = positional.size() > allowed
+                ? QStringLiteral(" ('%1' is one argument too many)").arg(positional.at(allowed))
+                : QString();
+        usage.error(QStringLiteral("usage: corvane-hw %1%2%3; run 'corvane-hw %1 --help' for "
                                    "details")
-                            .arg(name, QLatin1String(info->arguments)));
+                            .arg(name,
+                                 arguments.isEmpty() ? QStringLiteral(" (no arguments)")
+                                                     : QLatin1Char(' ') + arguments,
+                                 extra));
         return ExitUsage;
     }
 
@@ -338,16 +322,14 @@ int main(int argc, char *argv[])
         Shell shell(output, commands, control);
         if (parser.isSet(scriptOption)) {
             QFile script(parser.value(scriptOption));
-            if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            if (!script.open(QIODevice::ReadOnly)) {
                 output.error(QStringLiteral("cannot read the script '%1': %2")
                                      .arg(script.fileName(), script.errorString()));
                 return ExitUsage;
             }
-            QTextStream input(&script);
-            return shell.run(input, false);
+            return shell.run(script.handle(), false);
         }
-        QTextStream input(stdin);
-        return shell.run(input, isatty(fileno(stdin)));
+        return shell.run(STDIN_FILENO, isatty(STDIN_FILENO));
     }
 
     if (name == QLatin1String("check"))
@@ -363,13 +345,11 @@ int main(int argc, char *argv[])
                                         "from the shell; use --machine FILE or --machine :sample "
                                         "for a machine that can"));
     } else {
-        const QString problem = machineProblem(machine);
+        const QString problem = MachineSource::load(machine);
         if (!problem.isEmpty()) {
             output.error(problem);
             return ExitUsage;
         }
-        // The library reads the variable at the first device operation of the thread.
-        qputenv("CORVANE_FAKEHW", machine.toLocal8Bit());
     }
 
     if (name == QLatin1String("list"))
@@ -408,14 +388,12 @@ int main(int argc, char *argv[])
     Shell shell(output, commands, control);
     if (parser.isSet(scriptOption)) {
         QFile script(parser.value(scriptOption));
-        if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!script.open(QIODevice::ReadOnly)) {
             output.error(QStringLiteral("cannot read the script '%1': %2")
                                  .arg(script.fileName(), script.errorString()));
             return ExitUsage;
         }
-        QTextStream input(&script);
-        return shell.run(input, false);
+        return shell.run(script.handle(), false);
     }
-    QTextStream input(stdin);
-    return shell.run(input, isatty(fileno(stdin)));
+    return shell.run(STDIN_FILENO, isatty(STDIN_FILENO));
 }

@@ -13,11 +13,11 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
-
-#include <unistd.h>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
-#include <QtCore/QTextStream>
+
+#include <cerrno>
+#include <unistd.h>
 
 using Corvane::Device;
 using Corvane::DeviceInterface;
@@ -50,6 +50,63 @@ bool parseChargeState(const QString &text, int *state)
     }
     return false;
 }
+
+// Lines of a file descriptor, read with read(2) in blocks: a pipe or a terminal gives what it
+// has at once, so a line is run as soon as it arrives.
+class LineReader
+{
+public:
+    explicit LineReader(int fd)
+        : m_fd(fd)
+    {
+    }
+
+    // The next line without its line end, at most Shell::maxLineLength bytes. A longer line
+    // is read to its end and dropped, so memory stays bounded; *tooLong tells of it. False at
+    // the end of the input.
+    bool next(QByteArray *line, bool *tooLong)
+    {
+        *tooLong = false;
+        line->clear();
+        while (true) {
+            const qsizetype end = m_buffer.indexOf('\n', m_start);
+            const qsizetype stop = end < 0 ? m_buffer.size() : end;
+            if (!*tooLong && line->size() + (stop - m_start) > Shell::maxLineLength) {
+                *tooLong = true;
+                line->clear();
+            }
+            if (!*tooLong)
+                line->append(m_buffer.constData() + m_start, stop - m_start);
+            if (end >= 0) {
+                m_start = end + 1;
+                return true;
+            }
+            m_buffer.clear();
+            m_start = 0;
+            if (!fill())
+                return *tooLong || !line->isEmpty(); // the last line, without a line end
+        }
+    }
+
+    // Whether a whole line is read already, so that next() returns it without reading.
+    bool hasLine() const { return m_buffer.indexOf('\n', m_start) >= 0; }
+
+private:
+    bool fill()
+    {
+        m_buffer.resize(64 * 1024);
+        ssize_t got;
+        do {
+            got = ::read(m_fd, m_buffer.data(), size_t(m_buffer.size()));
+        } while (got < 0 && errno == EINTR);
+        m_buffer.resize(got > 0 ? qsizetype(got) : 0);
+        return got > 0;
+    }
+
+    int m_fd;
+    QByteArray m_buffer;
+    qsizetype m_start = 0;
+};
 
 } // namespace
 
@@ -97,20 +154,32 @@ QString Shell::helpText()
             "Notifications are printed as they arrive: [signalName] UDI details.");
 }
 
-int Shell::run(QTextStream &input, bool interactive)
+int Shell::run(int input, bool interactive)
 {
     bool allRan = true;
-    QTextStream prompt(stdout);
+    LineReader reader(input);
+    QByteArray bytes;
+    qint64 number = 0;
     while (true) {
         if (interactive) {
-            prompt << "corvane-hw> ";
-            prompt.flush();
-            waitForInput();
+            m_out.prompt(QStringLiteral("corvane-hw> "));
+            // What the machine announces while the person types is printed at once.
+            if (!reader.hasLine())
+                waitForInput(input);
         }
-        QString line;
-        if (!input.readLineInto(&line))
+        bool tooLong = false;
+        if (!reader.next(&bytes, &tooLong))
             break;
-        line = line.trimmed();
+        ++number;
+        if (tooLong) {
+            m_out.error(QStringLiteral("line %1 is longer than %2 KiB and is skipped; write "
+                                       "shorter lines")
+                                .arg(number)
+                                .arg(maxLineLength / 1024));
+            allRan = false;
+            continue;
+        }
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line == QLatin1String("quit") || line == QLatin1String("exit"))
@@ -126,10 +195,10 @@ int Shell::run(QTextStream &input, bool interactive)
 
 // A person at a terminal sees what arrives while the shell waits for the next line: a delayed
 // outcome, or the events of an attached application.
-void Shell::waitForInput()
+void Shell::waitForInput(int fd)
 {
     QEventLoop loop;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QSocketNotifier input(fd, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
     m_control.settle();
     loop.exec();
@@ -209,7 +278,9 @@ bool Shell::runLine(const QString &line)
     const QString command = tokens.constFirst().text;
 
     if (command == QLatin1String("help")) {
-        m_out.line(helpText());
+        const QStringList lines = helpText().split(QLatin1Char('\n'));
+        for (const QString &text : lines)
+            m_out.line(text);
         return true;
     }
     if (command == QLatin1String("tree"))

@@ -2,6 +2,7 @@
 
 #include "fakecontrolserver.h"
 #include "fakedevice.h"
+#include "fakemachinestream.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
@@ -34,13 +35,27 @@ QXmlStreamReader::TokenType readContent(QXmlStreamReader &reader)
     return reader.tokenType();
 }
 
-// Leaves the reader on the end of the current element.
+// The stream reader keeps a record of every open element, about a hundred bytes each, so
+// nesting costs far more memory than the text that makes it. A machine is three levels deep;
+// a file nested deeper than this is refused rather than held.
+constexpr int maxDepth = 250000;
+
+// Refuses an element opened at depth (the document element is at 1). True when refused.
+bool refuseDepth(QXmlStreamReader &reader, int depth)
+{
+    if (depth <= maxDepth)
+        return false;
+    reader.raiseError(FakeManager::depthErrorString());
+    return true;
+}
+
+// Leaves the reader on the end of the current element, which is a child of a device.
 void skipElement(QXmlStreamReader &reader)
 {
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         const QXmlStreamReader::TokenType token = readContent(reader);
-        if (token == QXmlStreamReader::StartElement)
-            ++depth;
+        if (token == QXmlStreamReader::StartElement && refuseDepth(reader, 2 + ++depth))
+            return;
         else if (token == QXmlStreamReader::EndElement)
             --depth;
     }
@@ -55,7 +70,8 @@ QString readElementText(QXmlStreamReader &reader)
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         switch (readContent(reader)) {
         case QXmlStreamReader::StartElement:
-            ++depth;
+            if (refuseDepth(reader, 2 + ++depth))
+                return text;
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -111,6 +127,7 @@ QDomElement readDeviceElement(QXmlStreamReader &reader, QDomDocument &document)
     return device;
 }
 
+
 } // namespace
 
 class FakeManagerPrivate
@@ -123,6 +140,7 @@ public:
     // The descendants of a device unplugged with its children, in the order they went.
     QHash<QString, QStringList> unpluggedChildren;
     QString machineFile;
+    FakeManager::ReadError readError;
 
     // One copy of each text while a file is read: a machine repeats its keys and most of its
     // values (parents, interface lists, booleans) from device to device, and the devices then
@@ -147,7 +165,27 @@ FakeManager::FakeManager(QObject *parent, const QString &machineFile)
     FakeControlServer::serveIfAsked(this);
 }
 
+FakeManager::FakeManager(QObject *parent, QIODevice *device, const QString &name)
+    : Corvane::Ifaces::DeviceManager(parent)
+    , d(new FakeManagerPrivate)
+{
+    d->machineFile = name;
+    readMachine(device);
+}
+
 FakeManager::~FakeManager() = default;
+
+
+QString FakeManager::depthErrorString()
+{
+    return QStringLiteral("the elements are nested deeper than %1 levels").arg(maxDepth);
+}
+
+FakeManager::ReadError FakeManager::readError() const
+{
+    return d->readError;
+}
+
 
 QString FakeManager::udiRoot() const
 {
@@ -169,7 +207,7 @@ QStringList FakeManager::udisOfType(const QString &parentUdi, Type type)
     QStringList result;
     if (!parentUdi.isEmpty()) {
         for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
-            if (it.value()->property(QStringLiteral("parent")).toString() == parentUdi
+            if (it.value()->parentUdi() == parentUdi
                 && (type == Type::Unknown || it.value()->hasInterface(type)))
                 result.append(it.key());
         }
@@ -377,22 +415,31 @@ void FakeManager::parseMachineFile()
     QFile file(d->machineFile);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << parseMachineFileSignature << "Error while opening " << d->machineFile;
+        d->readError.reason = ReadError::CannotOpen;
+        d->readError.message = file.errorString();
         return;
     }
+    readMachine(&file);
+}
 
+void FakeManager::readMachine(QIODevice *device)
+{
     // The file is streamed rather than loaded as a whole document tree: a tree costs a few
     // kilobytes per element, so a file of a million elements would take gigabytes. Only the
     // device elements of the root are kept, each as a small element of its own, and devices
     // are announced only once the whole file has proved well-formed.
-    QXmlStreamReader reader(&file);
+    FakeMachineStream stream(device);
+    QXmlStreamReader reader(&stream);
     QList<FakeDevice *> devices;
-    readDevices(reader, &devices);
-    if (reader.hasError()) {
+    if (!readDevices(reader, &devices) || stream.exceeded()) {
+        qDeleteAll(devices);
         qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
-        file.close();
+        d->readError.reason = stream.exceeded() ? ReadError::TooLong : ReadError::NotWellFormed;
+        d->readError.message = stream.exceeded() ? stream.exceededMessage() : reader.errorString();
+        d->readError.line = reader.lineNumber();
+        d->readError.column = reader.columnNumber() + 1;
         return;
     }
-    file.close();
 
     qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
 
@@ -423,7 +470,9 @@ bool FakeManager::readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *dev
             --depth;
         } else if (reader.isStartElement()) {
             documentElementSeen = true;
-            if (++depth != 2 || reader.qualifiedName() != QLatin1String("device"))
+            if (refuseDepth(reader, ++depth))
+                break;
+            if (depth != 2 || reader.qualifiedName() != QLatin1String("device"))
                 continue;
             const QDomElement element = readDeviceElement(reader, scratch);
             --depth;
