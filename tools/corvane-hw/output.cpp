@@ -76,6 +76,11 @@ void Output::prompt(const QString &text)
     write(m_out, text.toUtf8());
 }
 
+void Output::raw(const QByteArray &bytes)
+{
+    write(m_out, bytes);
+}
+
 void Output::object(const QJsonObject &object)
 {
     const auto format = m_compact ? QJsonDocument::Compact : QJsonDocument::Indented;
