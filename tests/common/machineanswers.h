@@ -71,33 +71,41 @@ inline MachineAnswers machineAnswers(const std::function<QString(const QString &
     return machine;
 }
 
-// The answers of one machine that differ from another's, one line each, for a test's message.
-inline QStringList answerDifferences(const MachineAnswers &expected, const MachineAnswers &actual,
-                                     const std::function<bool(const QString &)> &skip)
+// An answer of one machine that another gives otherwise (or not at all).
+struct AnswerDifference
 {
-    QStringList lines;
+    QString udi;
+    QString answer; // empty when the whole device is missing or extra
+    QString text;   // for a test's message
+};
+
+inline QList<AnswerDifference> answerDifferences(const MachineAnswers &expected,
+                                                 const MachineAnswers &actual)
+{
+    QList<AnswerDifference> differences;
     for (auto device = expected.cbegin(); device != expected.cend(); ++device) {
         if (!actual.contains(device.key())) {
-            lines.append(device.key() + QStringLiteral(": missing"));
+            differences.append({device.key(), QString(), device.key() + QStringLiteral(": missing")});
             continue;
         }
         const DeviceAnswers &other = actual[device.key()];
         for (auto it = device->cbegin(); it != device->cend(); ++it) {
-            if (skip(it.key()))
-                continue;
             if (!other.contains(it.key()))
-                lines.append(QStringLiteral("%1 %2: missing").arg(device.key(), it.key()));
+                differences.append({device.key(), it.key(),
+                                    QStringLiteral("%1 %2: missing").arg(device.key(), it.key())});
             else if (other.value(it.key()) != it.value())
-                lines.append(QStringLiteral("%1 %2: %3 became %4")
-                                     .arg(device.key(), it.key(), it.value().toString(),
-                                          other.value(it.key()).toString()));
+                differences.append({device.key(), it.key(),
+                                    QStringLiteral("%1 %2: %3 became %4")
+                                            .arg(device.key(), it.key(), it.value().toString(),
+                                                 other.value(it.key()).toString())});
         }
     }
     for (auto device = actual.cbegin(); device != actual.cend(); ++device) {
         if (!expected.contains(device.key()))
-            lines.append(device.key() + QStringLiteral(": not in the source"));
+            differences.append({device.key(), QString(),
+                                device.key() + QStringLiteral(": not in the source")});
     }
-    return lines;
+    return differences;
 }
 
 #endif

@@ -22,11 +22,6 @@ QString identity(const QString &udi)
     return udi;
 }
 
-bool compareAll(const QString &)
-{
-    return false;
-}
-
 // Makes file the calling thread's machine.
 void useFile(const QString &file)
 {
@@ -135,9 +130,9 @@ void tst_Record::fakeRoundTrip()
     useFile(file);
     const MachineAnswers replayed = machineAnswers(identity);
     QStringList differences;
-    for (const QString &line : answerDifferences(source, replayed, compareAll)) {
-        if (!reported.contains(line.section(QLatin1Char(':'), 0, 0)))
-            differences.append(line);
+    for (const AnswerDifference &difference : answerDifferences(source, replayed)) {
+        if (!reported.contains(difference.udi + QLatin1Char(' ') + difference.answer))
+            differences.append(difference.text);
     }
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
     if (!spoiled)

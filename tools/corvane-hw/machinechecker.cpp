@@ -470,9 +470,12 @@ void MachineChecker::checkDevice(const DeviceEntry &device)
 
     const auto value = [&](Key key) { return device.properties.value(keyText(key)); };
     if (offers(DeviceInterface::StorageAccess)) {
+        // An encrypted container that is accessible is unlocked: it has no file path of its
+        // own, its clear side is mounted.
         const auto mounted = device.properties.constFind(keyText(Key::Mounted));
         if (mounted != device.properties.cend() && QVariant(mounted->value).toBool()
-            && value(Key::MountPoint).value.isEmpty())
+            && value(Key::MountPoint).value.isEmpty()
+            && !QVariant(value(Key::Encrypted).value).toBool())
             report(mounted->line, mounted->column,
                    QStringLiteral("this storage access is mounted but has no \"mountPoint\"; "
                                   "its file path is empty and no path lookup finds it. Add "

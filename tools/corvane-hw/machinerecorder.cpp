@@ -10,6 +10,7 @@
 #include "interfacetype_p.h"
 
 #include <corvane/genericinterface.h>
+#include <corvane/interfaces/storagevolume.h>
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
@@ -75,19 +76,15 @@ QString nameText(const KeyRule &rule, int value)
     return value == rule.names->fallback ? QStringLiteral("") : QString();
 }
 
-// The comma list of the names of the bits of flags, or a null string when a bit has no name.
+// The comma list of the names of the bits of flags; bits without a name are left out (the
+// recorder's check of the answers tells of them).
 QString flagsText(const KeyRule &rule, int flags)
 {
     QStringList names;
-    int named = 0;
     for (const auto &name : *rule.names) {
-        if (name.value && (flags & name.value) == name.value) {
+        if (name.value && (flags & name.value) == name.value)
             names.append(QLatin1String(name.text));
-            named |= name.value;
-        }
     }
-    if ((flags & ~named) != 0)
-        return QString();
     return names.isEmpty() ? QStringLiteral("") : listText(names);
 }
 
@@ -297,6 +294,13 @@ void MachineRecorder::fitInterface(Device &device, DeviceInterface::Type type, P
 // ("size" of a drive and of a volume) can leave one of them wrong.
 void MachineRecorder::verify(Device &device, const QString &udi, const Properties &keys)
 {
+    if (const auto *volume = device.as<Corvane::StorageVolume>()) {
+        const Device container = volume->encryptedContainer();
+        if (container.isValid())
+            loss(udi, QStringLiteral("StorageVolume.encryptedContainer"),
+                 QStringLiteral("the source names %1; a volume of the fake names no container")
+                         .arg(recordedUdi(container.udi())));
+    }
     for (DeviceInterface::Type type : offeredTypes(device)) {
         const QObject *facade = device.asDeviceInterface(type);
         if (!facade)
@@ -366,6 +370,9 @@ MachineRecorder::Properties MachineRecorder::recordDevice(Device &device)
     for (DeviceInterface::Type type : offeredTypes(device))
         fitInterface(device, type, keys);
     dropRaw(udi, keys);
+    // The reader leaves out a device without any key: an empty name keeps it.
+    if (keys.isEmpty())
+        keys.insert(keyText(Key::Name), QString());
     verify(device, udi, keys);
 
     for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
