@@ -416,7 +416,8 @@ int main(int argc, char *argv[])
             printer.setQuery(query);
         SignalWatcher interruption;
         QObject::connect(&interruption, &SignalWatcher::signalled, &app, &QCoreApplication::quit);
-        output.note(QStringLiteral("watching the machine %1; Ctrl+C ends").arg(machine));
+        output.note(thisComputer ? QStringLiteral("watching this computer; Ctrl+C ends")
+                                 : QStringLiteral("watching the machine %1; Ctrl+C ends").arg(machine));
         app.exec();
         return ExitSuccess;
     }
