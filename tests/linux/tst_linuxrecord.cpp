@@ -49,6 +49,7 @@ private Q_SLOTS:
     void cleanup();
     void laptopRoundTrip();
     void recordOfTheTool();
+    void documentedRecordings();
 };
 
 void tst_LinuxRecord::cleanup()
@@ -145,6 +146,46 @@ void tst_LinuxRecord::recordOfTheTool()
     for (const char *secret : {"S3Z9NB0K123456A", "0F3B5C7A-9D1E-4F20-8A3B-5C7D9E1F2A3B",
                                "4A1B-2C3D", ">EFI<"})
         QVERIFY2(!text.contains(secret), secret);
+}
+
+// docs/recording.md shows the laptop's battery recorded, notes included, and keeps the
+// laptop's storage as docs/examples/recorded-laptop.xml: both are what the tool writes today.
+void tst_LinuxRecord::documentedRecordings()
+{
+    LaptopTestbed bed;
+    QVERIFY(bed.isValid());
+    const auto run = [](const QStringList &arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("CORVANE_FAKEHW"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(CORVANE_HW), arguments);
+        process.waitForFinished(60000);
+        return process.exitCode() == 0
+                ? QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
+                : QStringLiteral("failed: ") + QString::fromUtf8(process.readAllStandardError());
+    };
+
+    QFile page(QStringLiteral(CORVANE_SOURCE_DIR "/docs/recording.md"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QRegularExpression fence(QStringLiteral("^```text\\n\\$ (corvane-hw [^\\n]*)\\n(.*?)^```$"),
+                                   QRegularExpression::MultilineOption
+                                           | QRegularExpression::DotMatchesEverythingOption);
+    int blocks = 0;
+    for (auto it = fence.globalMatch(QString::fromUtf8(page.readAll())); it.hasNext(); ++blocks) {
+        const QRegularExpressionMatch match = it.next();
+        QStringList arguments = QProcess::splitCommand(match.captured(1));
+        arguments.removeFirst();
+        QCOMPARE(run(arguments), match.captured(2));
+    }
+    QCOMPARE(blocks, 1);
+
+    QFile example(QStringLiteral(CORVANE_SOURCE_DIR "/docs/examples/recorded-laptop.xml"));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    const QString recorded = run({QStringLiteral("record"), QStringLiteral("--anonymize"),
+                                  QStringLiteral("--query"), QStringLiteral("IS StorageAccess")});
+    QCOMPARE(recorded.left(recorded.indexOf(QStringLiteral("</machine>\n")) + 11),
+             QString::fromUtf8(example.readAll()));
 }
 
 CORVANE_TEST(tst_LinuxRecord)

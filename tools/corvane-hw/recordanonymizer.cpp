@@ -75,8 +75,8 @@ QString udevDecoded(const QString &text)
     return QString::fromUtf8(bytes);
 }
 
-// The home directory that holds path: /home/NAME or /run/media/NAME (where desktops mount
-// a user's media), or /root; empty when path lies below none.
+// The home directory that holds path: /home/NAME, /media/NAME or /run/media/NAME (where
+// desktops mount a user's media: /media/NAME/LABEL), or /root; empty when path lies below none.
 QString homeOf(const QString &path)
 {
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -85,6 +85,8 @@ QString homeOf(const QString &path)
     if (parts.size() >= 3 && parts.at(0) == QLatin1String("run")
         && parts.at(1) == QLatin1String("media"))
         return QStringLiteral("/run/media/") + parts.at(2);
+    if (parts.size() >= 3 && parts.at(0) == QLatin1String("media"))
+        return QStringLiteral("/media/") + parts.at(1);
     if (parts.size() >= 2 && parts.at(0) == QLatin1String("root"))
         return QStringLiteral("/root");
     return QString();
