@@ -2,6 +2,9 @@
 // path lookups through the public API, then hotplug, mounts and threads.
 #include "laptoptestbed.h"
 
+#include "backends/linux/linuxmanager.h"
+#include "devicemanager_p.h"
+
 #include "../common/testregistry.h"
 
 #include <corvane/device.h>
@@ -20,6 +23,8 @@
 #include <corvane/interfaces/storagevolume.h>
 
 #include <QtCore/QThread>
+
+#include <umockdev.h>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -99,6 +104,7 @@ private Q_SLOTS:
     void hotplugAddAndRemove();
     void batteryChange();
     void mediumChange();
+    void rescanAfterLostEvents();
     void mountAndUnmount();
     void shareMountedAndUnmounted();
     void threadsHaveTheirOwnView();
@@ -556,6 +562,31 @@ void tst_Linux::mediumChange()
     QCOMPARE(Device(udi(DVD "/disc")).description(), QStringLiteral("Blank DVD+RW"));
     QCOMPARE(removed.count(), 1);
     QCOMPARE(pressed.count(), 1);
+}
+
+void tst_Linux::rescanAfterLostEvents()
+{
+    // What the kernel would have said, had the socket not overflowed: the stick vanished and the
+    // battery ran down, with no uevent for either.
+    const Device battery(udi(BAT));
+    QSignalSpy percent(battery.as<Battery>(), &Battery::chargePercentChanged);
+    QSignalSpy added(DeviceNotifier::instance(), &DeviceNotifier::deviceAdded);
+    QSignalSpy removed(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved);
+    auto *manager = qobject_cast<Backends::Linux::LinuxManager *>(
+            DeviceManagerPrivate::self()->backends().value(0));
+    QVERIFY(manager);
+
+    m_bed->setAttribute(sysfs(BAT).toUtf8().constData(), "capacity", "60");
+    umockdev_testbed_remove_device(m_bed->testbed(), sysfs(STICK).toUtf8().constData());
+    manager->rescan();
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(removed.at(0).at(0).toString(), udi(STICK "/sdb1"));
+    QCOMPARE(removed.at(1).at(0).toString(), udi(STICK));
+    QCOMPARE(percent.count(), 1);
+    QCOMPARE(percent.at(0).at(0).toInt(), 60);
+    QCOMPARE(added.count(), 0);
+    QVERIFY(Device(udi(DVD "/disc")).isValid());
+    QVERIFY(Device(root + QStringLiteral("/share/mnt/archive")).isValid());
 }
 
 void tst_Linux::mountAndUnmount()

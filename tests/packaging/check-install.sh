@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built Corvane into a temporary prefix and uses it the way an application would:
 # the CMake package (examples/consumer), the pkg-config file (pkgconfig-consumer.cpp), the
-# library's SONAME and its exported symbols.
+# library's SONAME and its exported symbols, and the QML module with examples/explorer when the
+# build has them.
 #
 #   tests/packaging/check-install.sh <build-dir> [<source-dir>]
 #
@@ -106,7 +107,9 @@ step "building examples/consumer with find_package($name)"
 grep -q "^${name}_DIR:PATH=$prefix/" "$work/consumer/CMakeCache.txt" ||
     fail "examples/consumer found a $name package outside $prefix" \
          "$(grep "^${name}_DIR" "$work/consumer/CMakeCache.txt")"
-ldd "$work/consumer/corvane-consumer" | grep -q "lib$name.so.0 => $libdir/" ||
+# ldd's output is read whole: with pipefail, grep -q leaving early would fail the pipe.
+loads=$(ldd "$work/consumer/corvane-consumer")
+grep -q "lib$name.so.0 => $libdir/" <<<"$loads" ||
     fail "corvane-consumer does not load lib$name from $libdir" "$(ldd "$work/consumer/corvane-consumer")"
 
 step "running corvane-consumer on tests/data/machine.xml"
@@ -136,6 +139,37 @@ step "building and running the application test of examples/apptest against $pre
          "It needs the installed headers <Corvane/FakeMachine> and <Corvane/Battery>."
 "$ctest" --test-dir "$work/apptest" --output-on-failure >"$log" 2>&1 ||
     fail "the test of examples/apptest failed (its output below)"
+
+# The QML module and the explorer, when the build has them (Qt Quick found at configure time).
+if grep -q '^CORVANE_HAVE_QML:INTERNAL=ON$' "$build/CMakeCache.txt"; then
+    qmldir=$(find "$prefix" -path '*/qt6/qml/Corvane/qmldir' -print -quit)
+    [ -n "$qmldir" ] || fail "no qt6/qml/Corvane/qmldir below $prefix" \
+        "The QML module is installed below Qt's QML import path layout, see src/qml/CMakeLists.txt."
+    importpath=$(dirname "$(dirname "$qmldir")")
+    plugin=$(dirname "$qmldir")/libcorvaneqml.so
+    [ -f "$plugin" ] && [ -f "$(dirname "$qmldir")/corvaneqml.qmltypes" ] ||
+        fail "the QML module in $(dirname "$qmldir") lacks its plugin or its type description"
+    loads=$(ldd "$plugin")
+    grep -q "lib$name.so.0 => $libdir/" <<<"$loads" ||
+        fail "the QML plugin does not load lib$name from $libdir" "$(ldd "$plugin")" \
+             "Its INSTALL_RPATH must lead from the module folder to the library folder."
+
+    step "building examples/explorer against $prefix"
+    "$cmake" -S "$source/examples/explorer" -B "$work/explorer" \
+        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$log" 2>&1 &&
+        "$cmake" --build "$work/explorer" >>"$log" 2>&1 ||
+        fail "examples/explorer does not build against $prefix"
+
+    step "running corvane-explorer offscreen with the installed QML module"
+    QT_QPA_PLATFORM=offscreen QML_IMPORT_PATH=$importpath \
+        "$work/explorer/corvane-explorer" --machine "$machine" \
+        --screenshot "$work/explorer.png" >"$work/explorer.out" 2>"$log" ||
+        fail "corvane-explorer exited with an error" "Is $importpath the import path of the module?"
+    if grep -E 'qrc:/|Error|unavailable|not installed' "$log" >/dev/null; then
+        cat "$work/explorer.out" >>"$log"
+        fail "corvane-explorer reported QML errors (below)"
+    fi
+fi
 
 rm -rf "$work"
 echo "check-install: all checks passed"

@@ -212,6 +212,15 @@ void tst_Tool::commands_data()
             << QStringList{"query", "[IS Battery"} << QString() << 2
             << QStringList{"err:.*'\\[IS Battery' is not a valid query \\(parser: syntax "
                            "error\\)\\. See docs/query-language.md .*"};
+    QTest::newRow("query error points at the token")
+            << QStringList{"query", "IS Battery AND IS Camera"} << QString() << 2
+            << QStringList{"err:  IS Battery AND IS Camera",
+                           "err:             \\^ unexpected 'AND'; expected the end of the text"};
+    QTest::newRow("query with skipped characters")
+            << QStringList{"query", "(IS Battery)"} << QString() << 0
+            << QStringList{"err:corvane-hw: warning: the query ran without 2 character\\(s\\) .*",
+                           "err:  \\(IS Battery\\)", "err:  \\^          \\^",
+                           udi("acpi_BAT0") + "  .*"};
     QTest::newRow("query with an unknown interface name")
             << QStringList{"query", "IS battery"} << QString() << 2
             << QStringList{"err:.*names are case-sensitive.*docs/query-language.md.*"};

@@ -86,10 +86,13 @@ QString overview()
 }
 
 // The library reports the machine file it loads at debug level; the tool says nothing unless
-// something is wrong.
+// something is wrong. The query parser's warnings are left out: the query command tells what
+// went wrong from the parse's error detail.
 void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    if (message.startsWith(QLatin1String("ERROR from corvane predicate parser: ")))
         return;
     QTextStream err(stderr);
     err << "corvane-hw: warning: " << Output::escaped(message) << '\n';

@@ -18,6 +18,8 @@
 #include <libudev.h>
 #include <poll.h>
 
+#include <cerrno>
+
 namespace Corvane {
 namespace Backends {
 namespace Linux {
@@ -215,15 +217,29 @@ QObject *LinuxManager::makeDevice(const QString &udi)
 void LinuxManager::enumerate()
 {
     addDevice(makeComputer(), false);
+    const QList<StatePointer> found = scan();
+    // Parents are found once every device is known, whatever order the scan gave.
+    for (const StatePointer &state : found)
+        m_devices.insert(state->udi, state);
+    for (const StatePointer &state : found)
+        resolveParent(state.data());
+    for (const StatePointer &state : found) {
+        applyMounts(state.data(), false);
+        if (!state->containerUdi.isEmpty())
+            updateContainer(state->containerUdi, false);
+    }
+    updateShares(false);
+}
 
+QList<LinuxManager::StatePointer> LinuxManager::scan()
+{
+    QList<StatePointer> found;
     udev_enumerate *enumeration = udev_enumerate_new(m_udev);
     if (!enumeration)
-        return;
+        return found;
     for (const char *subsystem : subsystems)
         udev_enumerate_add_match_subsystem(enumeration, subsystem);
     udev_enumerate_scan_devices(enumeration);
-
-    QList<StatePointer> found;
     udev_list_entry *entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration))
     {
@@ -239,18 +255,36 @@ void LinuxManager::enumerate()
         udev_device_unref(device);
     }
     udev_enumerate_unref(enumeration);
+    return found;
+}
 
-    // Parents are found once every device is known, whatever order the scan gave.
-    for (const StatePointer &state : std::as_const(found))
-        m_devices.insert(state->udi, state);
-    for (const StatePointer &state : std::as_const(found))
-        resolveParent(state.data());
-    for (const StatePointer &state : std::as_const(found)) {
-        applyMounts(state.data(), false);
-        if (!state->containerUdi.isEmpty())
-            updateContainer(state->containerUdi, false);
+void LinuxManager::rescan()
+{
+    if (!m_udev)
+        return;
+    QMap<QString, StatePointer> fresh;
+    for (const StatePointer &state : scan())
+        fresh.insert(state->udi, state);
+
+    // Gone first, deepest first as removeTree does; then changed or new, parents first.
+    QStringList gone;
+    for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
+        const LinuxDeviceState::Kind kind = it.value()->kind;
+        if (kind != LinuxDeviceState::Computer && kind != LinuxDeviceState::Share
+            && !fresh.contains(it.key()))
+            gone.append(it.key());
     }
-    updateShares(false);
+    for (const QString &udi : std::as_const(gone))
+        removeTree(udi);
+    for (const StatePointer &state : std::as_const(fresh)) {
+        const StatePointer existing = m_devices.value(state->udi);
+        if (existing && (existing->types != state->types || existing->kind != state->kind))
+            removeTree(state->udi);
+        if (!m_devices.contains(state->udi))
+            addDevice(state, true);
+        else if (state->kind != LinuxDeviceState::Disc)
+            refreshDevice(existing, state, false, false);
+    }
 }
 
 LinuxManager::StatePointer LinuxManager::makeComputer() const
@@ -516,9 +550,15 @@ void LinuxManager::readMonitor()
         pending.revents = 0;
         if (poll(&pending, 1, 0) <= 0 || !(pending.revents & POLLIN))
             return;
+        errno = 0;
         udev_device *device = udev_monitor_receive_device(m_monitor);
-        if (!device)
+        if (!device) {
+            // The socket overflowed and the kernel dropped events: what they said is read
+            // from sysfs instead.
+            if (errno == ENOBUFS)
+                rescan();
             return;
+        }
         handleEvent(device);
         udev_device_unref(device);
     }
@@ -563,11 +603,13 @@ void LinuxManager::handleEvent(udev_device *device)
             addDevice(disc, true);
         return;
     }
-    changeDevice(existing, fresh, device);
+    refreshDevice(existing, fresh,
+                  !qstrcmp(udev_device_get_property_value(device, "DISK_MEDIA_CHANGE"), "1"),
+                  !qstrcmp(udev_device_get_property_value(device, "DISK_EJECT_REQUEST"), "1"));
 }
 
-void LinuxManager::changeDevice(const StatePointer &existing, const StatePointer &fresh,
-                                udev_device *device)
+void LinuxManager::refreshDevice(const StatePointer &existing, const StatePointer &fresh,
+                                 bool mediaChange, bool ejectRequest)
 {
     const QMap<QString, int> changes = differences(existing->values, fresh->values);
     existing->values = fresh->values;
@@ -588,8 +630,6 @@ void LinuxManager::changeDevice(const StatePointer &existing, const StatePointer
         const QString discUdi = existing->udi + QLatin1String("/disc");
         const StatePointer oldDisc = m_devices.value(discUdi);
         StatePointer newDisc = makeDisc(*existing);
-        const bool mediaChange =
-                !qstrcmp(udev_device_get_property_value(device, "DISK_MEDIA_CHANGE"), "1");
         if (oldDisc && (!newDisc || mediaChange || oldDisc->types != newDisc->types))
             removeTree(discUdi);
         if (newDisc && !m_devices.contains(discUdi)) {
@@ -603,7 +643,7 @@ void LinuxManager::changeDevice(const StatePointer &existing, const StatePointer
             if (!discChanges.isEmpty())
                 Q_EMIT oldDisc->propertyChanged(discChanges);
         }
-        if (!qstrcmp(udev_device_get_property_value(device, "DISK_EJECT_REQUEST"), "1"))
+        if (ejectRequest)
             Q_EMIT existing->ejectPressed(existing->udi);
     }
     applyMounts(existing.data(), true);

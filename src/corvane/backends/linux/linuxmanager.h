@@ -45,10 +45,16 @@ public:
     // The name of the uevent source listened to: "udev" or "kernel".
     QString monitorSource() const { return m_monitorSource; }
 
+    // Reads sysfs again and announces every difference as the uevents would have: done when
+    // the monitor's socket overflowed and the kernel dropped events.
+    void rescan();
+
 private:
     using StatePointer = QSharedPointer<LinuxDeviceState>;
 
     void enumerate();
+    // The kept devices of a scan of sysfs, discs included, without parents.
+    QList<StatePointer> scan();
     StatePointer readDevice(udev_device *device);
     StatePointer makeDisc(const LinuxDeviceState &drive) const;
     StatePointer makeComputer() const;
@@ -58,8 +64,8 @@ private:
 
     void readMonitor();
     void handleEvent(udev_device *device);
-    void changeDevice(const StatePointer &existing, const StatePointer &fresh,
-                      udev_device *device);
+    void refreshDevice(const StatePointer &existing, const StatePointer &fresh, bool mediaChange,
+                       bool ejectRequest);
     void addDevice(const StatePointer &state, bool announce);
     void removeTree(const QString &udi);
     static QMap<QString, int> differences(const QMap<QString, QString> &before,
