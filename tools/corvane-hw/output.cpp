@@ -48,6 +48,20 @@ QString Output::escaped(const QString &text)
     return result;
 }
 
+namespace {
+
+// A message of the tool's own may span lines (a query with a caret under it); the values it
+// quotes have their control characters escaped, line by line.
+QString escapedLines(const QString &message)
+{
+    QStringList lines = message.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = Output::escaped(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 void Output::write(QFile &file, const QByteArray &bytes)
 {
     if (file.write(bytes) == bytes.size())
@@ -96,12 +110,12 @@ void Output::error(const QString &message)
         object({{QStringLiteral("error"), message}});
         return;
     }
-    write(m_err, "corvane-hw: " + escaped(message).toUtf8() + '\n');
+    write(m_err, "corvane-hw: " + escapedLines(message).toUtf8() + '\n');
 }
 
 void Output::warning(const QString &message)
 {
-    write(m_err, "corvane-hw: warning: " + escaped(message).toUtf8() + '\n');
+    write(m_err, "corvane-hw: warning: " + escapedLines(message).toUtf8() + '\n');
 }
 
 void Output::note(const QString &message)
