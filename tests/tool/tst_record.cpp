@@ -81,6 +81,7 @@ private Q_SLOTS:
     void valuesTheFakeCannotHold();
     void anonymizedStandIns();
     void commandLine();
+    void thisComputer();
 };
 
 void tst_Record::cleanup()
@@ -335,6 +336,36 @@ void tst_Record::commandLine()
                                                         QStringLiteral("/nonexistent/x.xml")});
     QCOMPARE(code, 3);
     QVERIFY2(err.contains(QStringLiteral("cannot write '/nonexistent/x.xml'")), qPrintable(err));
+}
+
+// The computer running the test, through whichever backends the library has for it: the
+// recording, anonymized or not, checks cleanly and lists every device the tool lists.
+void tst_Record::thisComputer()
+{
+    QTemporaryDir dir;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CORVANE_FAKEHW"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CORVANE_HW_PROGRAM), {QStringLiteral("list")});
+    QVERIFY(process.waitForFinished(60000));
+    const qsizetype devices = process.readAllStandardOutput().count('\n');
+    for (const bool anonymize : {false, true}) {
+        const QString file = dir.filePath(anonymize ? QStringLiteral("anonymized.xml")
+                                                    : QStringLiteral("plain.xml"));
+        QStringList arguments{QStringLiteral("record"), QStringLiteral("--output"), file};
+        if (anonymize)
+            arguments.append(QStringLiteral("--anonymize"));
+        process.start(QStringLiteral(CORVANE_HW_PROGRAM), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        process.start(QStringLiteral(CORVANE_HW_PROGRAM), {QStringLiteral("check"), file});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardOutput().constData());
+        QFile recorded(file);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QCOMPARE(recorded.readAll().count("<device "), devices);
+    }
 }
 
 CORVANE_TEST(tst_Record)
