@@ -26,7 +26,7 @@ const struct
 } inexpressible[] = {
     {"identity.description", "the fake's description is the product"},
     {"identity.icon", "the fake draws icons from the interface types alone"},
-    {"Processor.instructionSets", "the fake's names stop at sse4: no ssse3, sse4.1 or sse4.2"},
+    {"Processor.instructionSets", "the fake has no names for ssse3 and sse4.2 (sse4 is sse4.1)"},
     {"raw.size", "the key 'size' is the drive's or volume's size in bytes; sysfs counts sectors"},
     {"raw.capacity", "the key 'capacity' is the battery's health; sysfs gives the charge"},
     {"raw.technology", "the key 'technology' is a Battery::Technology number"},

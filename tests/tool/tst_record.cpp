@@ -8,6 +8,8 @@
 #include "../common/testregistry.h"
 
 #include <corvane/interfaces/networkshare.h>
+#include <corvane/interfaces/opticaldisc.h>
+#include <corvane/interfaces/processor.h>
 #include <corvane/interfaces/storageaccess.h>
 
 #include <QtCore/QProcess>
@@ -230,6 +232,20 @@ void tst_Record::anonymizedStandIns()
     <property key="isMounted">true</property>
     <property key="mountPoint">/</property>
   </device>
+  <device udi="/org/nembra/corvane/fakehw/disc">
+    <property key="name">Disc</property>
+    <property key="parent">/org/nembra/corvane/fakehw/computer</property>
+    <property key="interfaces">OpticalDisc</property>
+    <property key="label">data</property>
+    <property key="availableContent">data</property>
+  </device>
+  <device udi="/org/nembra/corvane/fakehw/cpu">
+    <property key="name">CPU</property>
+    <property key="parent">/org/nembra/corvane/fakehw/computer</property>
+    <property key="interfaces">Processor</property>
+    <property key="serial_number">2400</property>
+    <property key="maxSpeed">2400</property>
+  </device>
   <device udi="/org/nembra/corvane/fakehw/share/home/alice/nas">
     <property key="name">music on nas</property>
     <property key="parent">/org/nembra/corvane/fakehw/computer</property>
@@ -281,6 +297,15 @@ void tst_Record::anonymizedStandIns()
     QVERIFY(share.as<Corvane::GenericInterface>()->property(QStringLiteral("source")).toString()
                     .startsWith(host + QLatin1Char(':')));
     QCOMPARE(volume.as<Corvane::StorageVolume>()->uuid().size(), 36);
+    // A secret is replaced where it stands as that secret, not wherever its text appears.
+    const Corvane::Device disc(fakeUdi("disc"));
+    QVERIFY(disc.as<Corvane::OpticalDisc>()->label() != QStringLiteral("data"));
+    QCOMPARE(disc.as<Corvane::OpticalDisc>()->availableContent(),
+             Corvane::OpticalDisc::ContentTypes(Corvane::OpticalDisc::Data));
+    const Corvane::Device cpu(fakeUdi("cpu"));
+    QCOMPARE(cpu.as<Corvane::Processor>()->maxSpeed(), 2400);
+    QVERIFY(cpu.as<Corvane::GenericInterface>()->property(QStringLiteral("serial_number"))
+                    .toString().startsWith(QStringLiteral("SERIAL")));
 }
 
 void tst_Record::commandLine()

@@ -444,12 +444,12 @@ QByteArray MachineRecorder::record(const QList<Device> &devices)
         for (auto it = machine.cbegin(); it != machine.cend(); ++it) {
             Properties keys;
             for (auto key = it->cbegin(); key != it->cend(); ++key)
-                keys.insert(key.key(), anonymizer.apply(key.value()));
-            hidden.insert(anonymizer.apply(it.key()), keys);
+                keys.insert(key.key(), anonymizer.apply(key.key(), key.value()));
+            hidden.insert(anonymizer.apply(QString(), it.key()), keys);
         }
         machine = hidden;
         for (Loss &lost : m_losses)
-            lost.udi = anonymizer.apply(lost.udi);
+            lost.udi = anonymizer.apply(QString(), lost.udi);
     }
     if (rewritten || m_anonymize)
         bytes = machineFile(machine, &lines);

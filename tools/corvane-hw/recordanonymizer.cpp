@@ -157,24 +157,42 @@ void RecordAnonymizer::addMount(const QString &mountPoint)
     }
 }
 
+RecordAnonymizer::KeyKind RecordAnonymizer::kindOfKey(const QString &key)
+{
+    if (keyNames(key, "serial", "SERIAL") || key.startsWith(QLatin1String("ID_WWN")))
+        return SerialKey;
+    if (keyNames(key, "uuid", "UUID"))
+        return UuidKey;
+    if (keyNames(key, "label", "LABEL"))
+        return LabelKey;
+    if (key == QLatin1String("mountPoint") || key == QLatin1String("mountpoint"))
+        return MountKey;
+    if (key == QLatin1String("url"))
+        return UrlKey;
+    if (key == QLatin1String("name"))
+        return NameKey;
+    return OtherKey;
+}
+
 void RecordAnonymizer::collect(const QString &udi, const QMap<QString, QString> &keys)
 {
     Q_UNUSED(udi);
     for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
         const QString &key = it.key();
         const QString &value = it.value();
-        if (keyNames(key, "serial", "SERIAL") || key.startsWith(QLatin1String("ID_WWN"))) {
+        const KeyKind kind = kindOfKey(key);
+        if (kind == SerialKey) {
             add(Serial, value);
-        } else if (keyNames(key, "uuid", "UUID")) {
+        } else if (kind == UuidKey) {
             add(Uuid, value);
-        } else if (keyNames(key, "label", "LABEL")) {
+        } else if (kind == LabelKey) {
             if (key.endsWith(QLatin1String("_ENC")))
                 m_encodedLabels.append(value);
             else
                 add(Label, value);
-        } else if (key == QLatin1String("mountPoint") || key == QLatin1String("mountpoint")) {
+        } else if (kind == MountKey) {
             addMount(value);
-        } else if (key == QLatin1String("url")) {
+        } else if (kind == UrlKey) {
             const QString host = QUrl(value, QUrl::TolerantMode).host();
             add(Host, host);
             // The host's own name without its domain is how people and products call it
@@ -207,14 +225,21 @@ void RecordAnonymizer::sortSecrets()
     });
 }
 
-QString RecordAnonymizer::apply(const QString &text) const
+QString RecordAnonymizer::apply(const QString &key, const QString &text) const
 {
-    const auto exact = m_exact.constFind(text);
-    if (exact != m_exact.cend())
-        return exact.value();
-    const auto label = m_labels.constFind(text.toLower());
-    if (label != m_labels.cend() && !text.isEmpty())
-        return label.value();
+    // A whole value is replaced under the keys that hold secrets, and a product named after
+    // a label; elsewhere a value equal to a secret ("0", "data") is likely something else.
+    const KeyKind kind = kindOfKey(key);
+    if (kind != OtherKey && kind != NameKey) {
+        const auto exact = m_exact.constFind(text);
+        if (exact != m_exact.cend())
+            return exact.value();
+    }
+    if (kind == LabelKey || kind == NameKey) {
+        const auto label = m_labels.constFind(text.toLower());
+        if (label != m_labels.cend() && !text.isEmpty())
+            return label.value();
+    }
 
     const bool isUdi = text.startsWith(fakeRoot);
     QString result = text;
@@ -226,7 +251,10 @@ QString RecordAnonymizer::apply(const QString &text) const
             break;
         case Serial:
         case Uuid:
-            if (secret.text.size() >= 4)
+            // A secret of digits alone could be any number of the file.
+            if (secret.text.size() >= 4
+                && std::any_of(secret.text.cbegin(), secret.text.cend(),
+                               [](QChar c) { return !c.isDigit(); }))
                 result = replaceWords(result, secret.text, secret.standIn);
             break;
         case Host:

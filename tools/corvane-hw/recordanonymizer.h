@@ -17,10 +17,13 @@ public:
     // Takes the secrets from the keys of a device (the keys of the fake and the raw udev
     // properties alike).
     void collect(const QString &udi, const QMap<QString, QString> &keys);
-    QString apply(const QString &text) const;
+    // text as a value of key; a UDI is applied with an empty key.
+    QString apply(const QString &key, const QString &text) const;
 
 private:
     enum Kind { Serial, Uuid, Label, Host, Mount, Home };
+    enum KeyKind { SerialKey, UuidKey, LabelKey, MountKey, UrlKey, NameKey, OtherKey };
+    static KeyKind kindOfKey(const QString &key);
     struct Secret
     {
         QString text;
