@@ -3,6 +3,7 @@
 
 #include "devicedescription.h"
 #include "machinechecker.h"
+#include "machinerecorder.h"
 #include "output.h"
 
 #include <Corvane/Device>
@@ -12,6 +13,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -442,4 +444,76 @@ int Commands::check(const QString &fileName)
                               : QStringLiteral("%1: %2 problem(s) found").arg(fileName).arg(count));
     }
     return count == 0 ? ExitSuccess : ExitNotFound;
+}
+
+int Commands::record(const RecordOptions &options)
+{
+    QList<Device> devices;
+    if (options.query.isEmpty()) {
+        devices = Device::allDevices();
+    } else {
+        devices = Device::listFromQuery(options.query);
+        if (devices.isEmpty()) {
+            m_out.error(QStringLiteral("no device matches '%1', so nothing was recorded; try "
+                                       "corvane-hw query \"%1\"")
+                                .arg(options.query));
+            return ExitNotFound;
+        }
+    }
+
+    MachineRecorder recorder;
+    recorder.setAnonymize(options.anonymize);
+    recorder.setTimestamps(options.timestamps);
+    const QByteArray machine = recorder.record(devices);
+    const int count = int(machine.count("<device "));
+
+    if (options.outputFile.isEmpty()) {
+        m_out.raw(machine);
+    } else {
+        QSaveFile file(options.outputFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(machine) != machine.size()
+            || !file.commit()) {
+            m_out.error(QStringLiteral("cannot write '%1': %2; pass --output with a file in a "
+                                       "folder you can write to")
+                                .arg(options.outputFile, file.errorString()));
+            return ExitOutput;
+        }
+    }
+
+    // What the fake cannot give back, once per kind of value, with one device as example.
+    QMap<QString, QList<MachineRecorder::Loss>> byWhat;
+    const QList<MachineRecorder::Loss> losses = recorder.losses();
+    for (const MachineRecorder::Loss &loss : losses)
+        byWhat[loss.what].append(loss);
+    QJsonArray lost;
+    for (auto it = byWhat.cbegin(); it != byWhat.cend(); ++it) {
+        const MachineRecorder::Loss &first = it->constFirst();
+        if (m_out.isJson() && !options.outputFile.isEmpty()) {
+            for (const MachineRecorder::Loss &loss : *it)
+                lost.append(QJsonObject{{QStringLiteral("udi"), loss.udi},
+                                        {QStringLiteral("value"), loss.what},
+                                        {QStringLiteral("why"), loss.why}});
+            continue;
+        }
+        m_out.note(it->size() == 1
+                           ? QStringLiteral("%1 of %2 is not recorded as the source has it: %3")
+                                     .arg(it.key(), first.udi, first.why)
+                           : QStringLiteral("%1 is not recorded as the source has it on %2 "
+                                            "devices; on %3: %4")
+                                     .arg(it.key())
+                                     .arg(it->size())
+                                     .arg(first.udi, first.why));
+    }
+    if (!options.outputFile.isEmpty()) {
+        if (m_out.isJson())
+            m_out.object({{QStringLiteral("file"), options.outputFile},
+                          {QStringLiteral("devices"), count},
+                          {QStringLiteral("lost"), lost}});
+        else
+            m_out.note(QStringLiteral("recorded %1 device(s) into %2; 'corvane-hw check %2' "
+                                      "reads it as the library does")
+                               .arg(count)
+                               .arg(options.outputFile));
+    }
+    return ExitSuccess;
 }

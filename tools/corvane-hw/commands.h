@@ -31,6 +31,15 @@ public:
     int types();
     int check(const QString &fileName);
 
+    struct RecordOptions
+    {
+        QString outputFile; // empty: standard output
+        QString query;      // empty: every device
+        bool anonymize = false;
+        bool timestamps = false;
+    };
+    int record(const RecordOptions &options);
+
     // The message for a UDI that names no plugged device.
     static QString unknownUdiMessage(const QString &udi);
 

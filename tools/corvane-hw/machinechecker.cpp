@@ -471,9 +471,12 @@ void MachineChecker::checkDevice(const DeviceEntry &device)
 
     const auto value = [&](Key key) { return device.properties.value(keyText(key)); };
     if (offers(DeviceInterface::StorageAccess)) {
+        // An encrypted container that is accessible is unlocked: it has no file path of its
+        // own, its clear side is mounted.
         const auto mounted = device.properties.constFind(keyText(Key::Mounted));
         if (mounted != device.properties.cend() && QVariant(mounted->value).toBool()
-            && value(Key::MountPoint).value.isEmpty())
+            && value(Key::MountPoint).value.isEmpty()
+            && !QVariant(value(Key::Encrypted).value).toBool())
             report(mounted->line, mounted->column,
                    QStringLiteral("this storage access is mounted but has no \"%1\"; its file "
                                   "path is empty and no path lookup finds it. Add <property "
@@ -494,7 +497,7 @@ void MachineChecker::checkDevice(const DeviceEntry &device)
     }
 }
 
-void MachineChecker::checkKeyNames(const DeviceEntry &device, const QStringList &offered)
+QString MachineChecker::nearKey(const QString &key, const QStringList &offered)
 {
     QStringList known;
     for (const KeyRule &rule : Corvane::Backends::Fake::keyRules()) {
@@ -504,22 +507,27 @@ void MachineChecker::checkKeyNames(const DeviceEntry &device, const QStringList 
     }
     // Any key may be stored as a raw property; only one that is one small typing slip away
     // from a key the device's interfaces read is likely a mistake.
+    if (key.size() < 3 || known.contains(key))
+        return QString();
+    const auto match = std::find_if(known.cbegin(), known.cend(), [&](const QString &k) {
+        return k.compare(key, Qt::CaseInsensitive) == 0;
+    });
+    if (match != known.cend())
+        return *match;
+    if (key.size() >= 5) {
+        for (const QString &k : std::as_const(known)) {
+            if (editDistance(key, k) <= 1)
+                return k;
+        }
+    }
+    return QString();
+}
+
+void MachineChecker::checkKeyNames(const DeviceEntry &device, const QStringList &offered)
+{
     for (auto it = device.properties.cbegin(); it != device.properties.cend(); ++it) {
         const QString &key = it.key();
-        if (key.size() < 3 || known.contains(key))
-            continue;
-        const auto match = std::find_if(known.cbegin(), known.cend(), [&](const QString &k) {
-            return k.compare(key, Qt::CaseInsensitive) == 0;
-        });
-        QString suggestion = match != known.cend() ? *match : QString();
-        if (suggestion.isEmpty() && key.size() >= 5) {
-            for (const QString &k : std::as_const(known)) {
-                if (editDistance(key, k) <= 1) {
-                    suggestion = k;
-                    break;
-                }
-            }
-        }
+        const QString suggestion = nearKey(key, offered);
         if (!suggestion.isEmpty())
             report(it->line, it->column,
                    QStringLiteral("key %1 is not read by this device's interfaces; the library "

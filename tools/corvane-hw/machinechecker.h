@@ -46,6 +46,10 @@ public:
     QString errorString() const { return m_error; }
     int problemCount() const { return m_count; }
 
+    // The key that key is likely a slip for (same letters in another case, or one edit away),
+    // among the keys read by the device and by the interface types offered; empty if none.
+    static QString nearKey(const QString &key, const QStringList &offered);
+
 private:
     struct Property
     {

@@ -48,6 +48,8 @@ const CommandInfo commandInfos[] = {
          "the shell's commands against a running application's machine"},
         {"monitor", "[--attach PATH] [--query PREDICATE]",
          "every event with its time, until interrupted"},
+        {"record", "[--output FILE] [--query PREDICATE] [--anonymize] [--timestamps]",
+         "the machine as a machine file that the fake backend reads back"},
 };
 
 const CommandInfo *findCommand(const QString &name)
@@ -167,6 +169,21 @@ int main(int argc, char *argv[])
                                                         "PREDICATE (see "
                                                         "docs/query-language.md)."),
                                          QStringLiteral("PREDICATE"));
+    const QCommandLineOption outputOption(QStringLiteral("output"),
+                                          QStringLiteral("Write the machine file to FILE "
+                                                         "instead of standard output."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption recordQueryOption(QStringLiteral("query"),
+                                               QStringLiteral("Only the devices matching "
+                                                              "PREDICATE, with their ancestors."),
+                                               QStringLiteral("PREDICATE"));
+    const QCommandLineOption anonymizeOption(
+            QStringLiteral("anonymize"),
+            QStringLiteral("Replace serial numbers, UUIDs, labels, mount points below home "
+                           "directories and share host names with stand-ins."));
+    const QCommandLineOption timestampsOption(
+            QStringLiteral("timestamps"),
+            QStringLiteral("Keep the times drives and media were detected."));
     parser.addOption(machineOption);
     parser.addOption(jsonOption);
 
@@ -194,6 +211,11 @@ int main(int argc, char *argv[])
         } else if (name == QLatin1String("monitor")) {
             parser.addOption(attachOption);
             parser.addOption(queryOption);
+        } else if (name == QLatin1String("record")) {
+            parser.addOption(outputOption);
+            parser.addOption(recordQueryOption);
+            parser.addOption(anonymizeOption);
+            parser.addOption(timestampsOption);
         } else if (name == QLatin1String("attach")) {
             parser.addPositionalArgument(QStringLiteral("PATH"),
                                          QStringLiteral("The control socket of the application: "
@@ -380,6 +402,21 @@ int main(int argc, char *argv[])
         return commands.path(positional.constFirst());
     if (name == QLatin1String("types"))
         return commands.types();
+    if (name == QLatin1String("record")) {
+        Commands::RecordOptions options;
+        options.outputFile = parser.value(outputOption);
+        options.query = parser.value(recordQueryOption);
+        options.anonymize = parser.isSet(anonymizeOption);
+        options.timestamps = parser.isSet(timestampsOption);
+        if (parser.isSet(recordQueryOption)
+            && !Corvane::Predicate::fromString(options.query).isValid()) {
+            output.error(QStringLiteral("'%1' is not a valid predicate; see "
+                                        "docs/query-language.md, or try: corvane-hw query \"%1\"")
+                                 .arg(options.query));
+            return ExitUsage;
+        }
+        return commands.record(options);
+    }
 
     EventPrinter printer(output, name == QLatin1String("monitor"));
     NotificationListener listener(printer);

@@ -49,6 +49,20 @@ QString Output::escaped(const QString &text)
     return result;
 }
 
+namespace {
+
+// A message of the tool's own may span lines (a query with a caret under it); the values it
+// quotes have their control characters escaped, line by line.
+QString escapedLines(const QString &message)
+{
+    QStringList lines = message.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = Output::escaped(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 void Output::write(QFile &file, const QByteArray &bytes)
 {
     if (file.write(bytes) == bytes.size())
@@ -77,6 +91,11 @@ void Output::prompt(const QString &text)
     write(m_out, text.toUtf8());
 }
 
+void Output::raw(const QByteArray &bytes)
+{
+    write(m_out, bytes);
+}
+
 void Output::object(const QJsonObject &object)
 {
     const auto format = m_compact ? QJsonDocument::Compact : QJsonDocument::Indented;
@@ -84,16 +103,6 @@ void Output::object(const QJsonObject &object)
     if (!text.endsWith('\n'))
         text.append('\n');
     write(m_out, text);
-}
-
-// A message the tool wrote over several lines (a query under a caret) keeps its line breaks;
-// every other control character is escaped.
-static QString escapedLines(const QString &message)
-{
-    QStringList lines = message.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line = Output::escaped(line);
-    return lines.join(QLatin1Char('\n'));
 }
 
 void Output::error(const QString &message)

@@ -26,9 +26,10 @@ public:
     void warning(const QString &message);
     // A line for the person at the terminal, on standard error, in either mode.
     void note(const QString &message);
-
     // Text without a line end, as the shell's prompt.
     void prompt(const QString &text);
+    // Bytes written to standard output as they are (a machine file).
+    void raw(const QByteArray &bytes);
 
     // text with C0 and C1 control characters, DEL and the Unicode line and paragraph
     // separators written as escapes (\n, \r, \t, \xHH, \u2028).

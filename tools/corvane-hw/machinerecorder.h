@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#ifndef CORVANE_HW_MACHINERECORDER_H
+#define CORVANE_HW_MACHINERECORDER_H
+
+#include <corvane/device.h>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QStringList>
+#include <QtCore/QVariant>
+
+// Writes the devices the library sees, from whichever backend serves them, as a machine file
+// that the fake backend reads back to the same answers: identity, parent, interface list, and
+// the keys each interface reads, found by asking a scratch fake device what a candidate set of
+// keys answers. The raw properties of the source are kept where the fake's keys leave them
+// alone. Devices and keys are sorted, so that two recordings of one machine diff well.
+class MachineRecorder
+{
+public:
+    // A value of the source that the recording cannot give back.
+    struct Loss
+    {
+        QString udi;  // in the recording
+        QString what; // "StorageDrive.size", "raw property size"
+        QString why;
+    };
+
+    MachineRecorder();
+
+    // Stand-ins for serial numbers, UUIDs, labels, mount points below home directories and
+    // share host names.
+    void setAnonymize(bool anonymize) { m_anonymize = anonymize; }
+    // The times a drive and its medium were detected; left out by default, as they change
+    // from one recording to the next.
+    void setTimestamps(bool timestamps) { m_timestamps = timestamps; }
+
+    // The machine file of devices and of their ancestors, so that every parent is recorded.
+    QByteArray record(const QList<Corvane::Device> &devices);
+    QList<Loss> losses() const { return m_losses; }
+
+    // The UDI a source device has in the recording (before anonymizing): the fake machine's
+    // root takes the place of the source backend's root, and a backend's root device becomes
+    // /computer.
+    static QString recordedUdi(const QString &udi);
+
+private:
+    using Properties = QMap<QString, QString>;
+
+    Properties recordDevice(Corvane::Device &device);
+    void setIdentity(Corvane::Device &device, Properties &keys);
+    void fitInterface(Corvane::Device &device, Corvane::DeviceInterface::Type type,
+                      Properties &keys);
+    void verify(Corvane::Device &device, const QString &udi, const Properties &keys);
+    void dropRaw(const QString &udi, Properties &keys);
+    void loss(const QString &udi, const QString &what, const QString &why);
+    static QByteArray machineFile(const QMap<QString, Properties> &machine,
+                                  QList<QPair<QString, QString>> *lines);
+
+    bool m_anonymize = false;
+    bool m_timestamps = false;
+    QList<Loss> m_losses;
+    // The plain text of each interface key's answer, by "UDI\nkey" (UDI before anonymizing).
+    QHash<QString, QString> m_canonical;
+};
+
+#endif
