@@ -77,6 +77,12 @@ std::optional<QMap<QString, PropertyMap>> treeReading(const QString &path)
 void compareWithTreeReading(FakeManager *manager, int warnings)
 {
     const std::optional<QMap<QString, PropertyMap>> expected = treeReading(machinePath);
+    // A document tree holds any nesting; the reader refuses what is nested too deep.
+    if (expected && manager->readError().message == FakeManager::depthErrorString()) {
+        FUZZ_CHECK(warnings == 1);
+        FUZZ_CHECK(manager->allUdis().isEmpty());
+        return;
+    }
     if (!expected) {
         FUZZ_CHECK(warnings == 1);
         FUZZ_CHECK(manager->allUdis().isEmpty());

@@ -2,6 +2,7 @@
 // outside themselves, wrongly encoded. Each must end in the reader's warning or in a working
 // machine, without a crash and in bounded time and memory. The big inputs are generated here.
 #include "backends/fake/fakedevice.h"
+#include "backends/fake/fakemachinestream.h"
 #include "backends/fake/fakemanager.h"
 
 #include "../common/testmachine.h"
@@ -9,10 +10,12 @@
 
 #include <corvane/device.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
+#include <QtCore/QXmlStreamReader>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -53,6 +56,24 @@ const QByteArray deviceTail = "</device></machine>\n";
 // The secret a local file holds; an external entity must never bring it into a property.
 const QByteArray secret = "top-secret-machine-file-content";
 
+// A pipe that never ends: an open document element, then text for ever. Counts what it gave.
+class EndlessDevice : public QIODevice
+{
+public:
+    EndlessDevice() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 given = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        for (qint64 i = 0; i < maxSize; ++i, ++given)
+            data[i] = given < 9 ? "<machine>"[given] : 'x';
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
 } // namespace
 
 class tst_Hostile : public QObject
@@ -64,6 +85,9 @@ private Q_SLOTS:
     void hostileFile_data();
     void hostileFile();
     void externalEntityStaysOutside();
+    void readErrorSaysWhereAndWhat_data();
+    void readErrorSaysWhereAndWhat();
+    void streamEndsAtItsLimit();
     void nonAsciiPathInEnvironment();
 
 private:
@@ -184,6 +208,13 @@ void tst_Hostile::hostileFile_data()
         return writeText(f, doctype + deviceHead + "<property key=\"name\">&l9;</property>"
                                     + deviceTail);
     }) << -1 << QString() << qint64(-1);
+    // The reader keeps a record per open element; deeper than it holds is refused.
+    QTest::newRow("nested deeper than the reader holds")
+            << Writer([](QFile &f) {
+                   return writeText(f, deviceHead + "<property key=\"name\">D</property>")
+                           && writeRepeated(f, "<n>", 250000);
+               })
+            << -1 << QString() << qint64(-1);
     QTest::newRow("bytes that are not UTF-8")
             << Writer([](QFile &f) {
                    return writeText(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + deviceHead
@@ -255,6 +286,74 @@ void tst_Hostile::externalEntityStaysOutside()
         QVERIFY(!it.key().contains(QLatin1String(secret)));
         QVERIFY(!it.value().toString().contains(QLatin1String(secret)));
     }
+}
+
+void tst_Hostile::readErrorSaysWhereAndWhat_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<qint64>("line");
+    QTest::addColumn<qint64>("column");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("well-formed") << QByteArray(deviceHead + "<property key=\"name\">D</property>"
+                                               + deviceTail)
+                                 << int(FakeManager::ReadError::None) << qint64(0) << qint64(0)
+                                 << QString();
+    QTest::newRow("mismatched tag")
+            << QByteArray("<machine>\n  <device udi=\"x\">\n    <property key=\"a\">b</prop>")
+            << int(FakeManager::ReadError::NotWellFormed) << qint64(3) << qint64(31)
+            << QStringLiteral("Opening and ending tag mismatch.");
+    QTest::newRow("nothing") << QByteArray() << int(FakeManager::ReadError::NotWellFormed)
+                             << qint64(1) << qint64(1)
+                             << QStringLiteral("Premature end of document.");
+}
+
+void tst_Hostile::readErrorSaysWhereAndWhat()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, reason);
+    QFETCH(qint64, line);
+    QFETCH(qint64, column);
+    QFETCH(QString, message);
+
+    // The warning stays as it was; the detail is the reader's answer.
+    if (reason != FakeManager::ReadError::None)
+        QTest::ignoreMessage(QtWarningMsg, parseWarning);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    QBuffer buffer(&text);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    FakeManager manager(nullptr, &buffer, QStringLiteral("buffer"));
+    const FakeManager::ReadError error = manager.readError();
+    QCOMPARE(int(error.reason), reason);
+    QCOMPARE(error.line, line);
+    QCOMPARE(error.column, column);
+    QCOMPARE(error.message, message);
+    QCOMPARE(manager.machineFile(), QStringLiteral("buffer"));
+    QCOMPARE(manager.allUdis().size(), reason == FakeManager::ReadError::None ? 1 : 0);
+}
+
+void tst_Hostile::streamEndsAtItsLimit()
+{
+    // The reader of a pipe takes the limit and one byte more, then stops, with its message.
+    EndlessDevice endless;
+    FakeMachineStream stream(&endless, 1 << 20);
+    QXmlStreamReader reader(&stream);
+    while (!reader.atEnd())
+        reader.readNext();
+    QVERIFY(stream.exceeded());
+    // The source device reads ahead into its own buffer, a few kilobytes at most.
+    QVERIFY(endless.given <= (1 << 20) + (64 << 10));
+    QCOMPARE(stream.exceededMessage(),
+             QStringLiteral("the machine stream is longer than 1 MiB, the most read from a pipe "
+                            "or device; save it to a regular file and read that file"));
+
+    // A regular file passes whole whatever its size.
+    QFile file(QStringLiteral(CORVANE_TEST_DATA "/machine.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    FakeMachineStream whole(&file, 16);
+    QCOMPARE(whole.readAll().size(), file.size());
+    QVERIFY(!whole.exceeded());
 }
 
 void tst_Hostile::nonAsciiPathInEnvironment()

@@ -1,7 +1,9 @@
 // Load on the device model: many threads, each with its own manager, querying and reading
 // facades at once; and one thread that plugs, unplugs and changes devices thousands of times
 // while handles, facades and receivers come and go. CORVANE_TEST_SMALL shrinks the run, for
-// valgrind.
+// valgrind. A longer run needs no change here: CORVANE_STRESS_THREADS (default 16) and
+// CORVANE_STRESS_SECONDS (default 2) set the threads' load, CORVANE_STRESS_CYCLES (default
+// 10000, rounded down to a multiple of 100) the hotplug storm.
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakemanager.h"
 #include "devicemanager_p.h"
@@ -34,6 +36,14 @@ namespace {
 bool smallRun()
 {
     return qEnvironmentVariableIsSet("CORVANE_TEST_SMALL");
+}
+
+// A positive whole number from the environment variable name, or fallback.
+int knob(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
 }
 
 FakeManager *fakeManager()
@@ -145,8 +155,9 @@ void tst_Stress::cleanupTestCase()
 
 void tst_Stress::threadsWithTheirOwnManagers()
 {
-    const int threadCount = 16;
-    const qint64 duration = smallRun() ? 300 : 2000;
+    const int threadCount = knob("CORVANE_STRESS_THREADS", 16);
+    const qint64 duration =
+            smallRun() ? 300 : qint64(knob("CORVANE_STRESS_SECONDS", 2)) * 1000;
     std::atomic<int> failures{0};
     std::atomic<int> rounds{0};
 
@@ -207,7 +218,8 @@ void tst_Stress::threadsWithTheirOwnManagers()
 
 void tst_Stress::hotplugStorm()
 {
-    const int cycles = smallRun() ? 1000 : 10000;
+    const int cycles =
+            smallRun() ? 1000 : qMax(100, knob("CORVANE_STRESS_CYCLES", 10000) / 100 * 100);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
     DeviceManagerPrivate::resetThreadManager();
     DeviceNotifier *notifier = DeviceNotifier::instance();

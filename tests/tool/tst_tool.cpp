@@ -8,7 +8,10 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -49,6 +52,38 @@ Run runTool(const QStringList &arguments, const QString &machineEnv = QString(),
     return run;
 }
 
+// Runs a bash command line with HW naming the tool, as a user types it in a shell.
+Run runShell(const QString &commandLine, int timeoutMs = 60000)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CORVANE_FAKEHW"));
+    environment.insert(QStringLiteral("HW"), QStringLiteral(CORVANE_HW_PROGRAM));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), commandLine});
+    Run run;
+    if (!process.waitForStarted())
+        return run;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// The largest resident size, in MiB, of any child process run so far (the tool included).
+qint64 childPeakMiB()
+{
+    struct rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return qint64(usage.ru_maxrss) / 1024;
+}
+
 QJsonObject runJson(const QStringList &arguments)
 {
     const Run run = runTool(arguments + QStringList(QStringLiteral("--json")));
@@ -78,6 +113,17 @@ private Q_SLOTS:
     void checkOfCleanAndBrokenFiles();
     void shellPrintsNotificationsInOrder();
     void shellJsonAndBadLines();
+
+    void checkFindsEverySpoilingAtOnce_data();
+    void checkFindsEverySpoilingAtOnce();
+    void treeDrawsDevicesWithoutRoot();
+    void machineFromPipes_data();
+    void machineFromPipes();
+    void boundedInputs_data();
+    void boundedInputs();
+    void failedWritesEndTheTool_data();
+    void failedWritesEndTheTool();
+    void shellSkipsOverlongLines();
 };
 
 void tst_Tool::commands_data()
@@ -194,6 +240,21 @@ void tst_Tool::commands_data()
     QTest::newRow("malformed machine file")
             << QStringList{"--machine", testData(QStringLiteral("malformed.xml")), "tree"}
             << QString() << 2 << QStringList{"err:.*not well-formed XML.*corvane-hw check.*"};
+    QTest::newRow("malformed machine file: where and what")
+            << QStringList{"--machine", testData(QStringLiteral("malformed.xml")), "list"}
+            << QString() << 2
+            << QStringList{"err:.*Error while creating the QDomDocument\\.",
+                           "err:.*not well-formed XML \\(line 5, column 1: Premature end of "
+                           "document\\.\\).*"};
+    QTest::newRow("argument to a command that takes none")
+            << QStringList{"types", "extra"} << QString() << 2
+            << QStringList{"err:corvane-hw: usage: corvane-hw types \\(no arguments\\) "
+                           "\\('extra' is one argument too many\\); run 'corvane-hw types "
+                           "--help' for details"};
+    QTest::newRow("one argument too many")
+            << QStringList{"show", "acpi_BAT0", "extra"} << QString() << 2
+            << QStringList{"err:corvane-hw: usage: corvane-hw show UDI \\('extra' is one "
+                           "argument too many\\).*"};
 }
 
 void tst_Tool::commands()
@@ -417,6 +478,182 @@ void tst_Tool::shellJsonAndBadLines()
                                 "error mount needs an", "unmount refused",
                                 "break ok", "set refused", "break ok", "propertyChanged " + stick,
                                 "set ok", "devices 2"}));
+}
+
+void tst_Tool::checkFindsEverySpoilingAtOnce_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("external entity") << 4 << "the entity 'outside' is external ('secret.txt'); the library never reads outside the machine file";
+    QTest::newRow("cycle, first device") << 8 << "parent '/org/nembra/corvane/fakehw/b' leads back to this device (/org/nembra/corvane/fakehw/a -> /org/nembra/corvane/fakehw/b -> /org/nembra/corvane/fakehw/a)";
+    QTest::newRow("cycle, second device") << 13 << "parent '/org/nembra/corvane/fakehw/a' leads back to this device";
+    QTest::newRow("own parent") << 17 << "this device names itself as its parent";
+    QTest::newRow("charge level without full level") << 21 << "this battery has a charge level but no full level above 0";
+    QTest::newRow("chargestate") << 22 << "key 'chargestate' is not read by this device's interfaces; the library keeps it only as a raw property. Did you mean 'chargeState'?";
+    QTest::newRow("mounted without mount point") << 31 << "this storage access is mounted but has no \"mountPoint\"";
+    QTest::newRow("mountpoint") << 32 << "Did you mean 'mountPoint'?";
+    QTest::newRow("fstype") << 33 << "Did you mean 'fsType'?";
+    QTest::newRow("ismounted") << 34 << "Did you mean 'isMounted'?";
+}
+
+void tst_Tool::checkFindsEverySpoilingAtOnce()
+{
+    QFETCH(int, line);
+    QFETCH(QString, message);
+
+    const QString file = testData(QStringLiteral("check-spoiled.xml"));
+    static const Run run = runTool({"check", file});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.endsWith(file + QStringLiteral(": 10 problem(s) found\n")), qPrintable(run.out));
+    const QString prefix = QStringLiteral("%1:%2:").arg(file).arg(line);
+    const QStringList lines = run.lines();
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&](const QString &l) {
+                             return l.startsWith(prefix) && l.contains(message);
+                         }),
+             qPrintable(run.out));
+}
+
+void tst_Tool::treeDrawsDevicesWithoutRoot()
+{
+    const QString machine = testData(QStringLiteral("check-spoiled.xml"));
+    // A product with a line break stays on its line: the break is written as \n.
+    const Run run = runTool({"--machine", machine, "tree"});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = run.lines();
+    QCOMPARE(lines.size(), 6);
+    QVERIFY2(lines.contains(QStringLiteral("a  \"A\"  [hwinfo]  (in a parent cycle: parent b)")),
+             qPrintable(run.out));
+    QVERIFY2(lines.contains(QStringLiteral("└── b  \"B\\nforged line\"  [hwinfo]")),
+             qPrintable(run.out));
+    QVERIFY2(lines.contains(QStringLiteral("self  \"Self\"  [hwinfo]  (its own parent)")),
+             qPrintable(run.out));
+    // A level far above or below the full level gives no percentage a battery has.
+    QVERIFY2(lines.contains(QStringLiteral("bat2  [system]  charge impossible (-3834792 percent, "
+                                           "outside 0 to 100: check currentLevel and "
+                                           "lastFullLevel) NoCharge")),
+             qPrintable(run.out));
+
+    // JSON keeps the text as it is and marks the devices drawn without a root.
+    const QJsonArray roots = runJson({"--machine", machine, "tree"}).value("devices").toArray();
+    QCOMPARE(roots.size(), 5);
+    QCOMPARE(roots.at(3).toObject().value("udi").toString(), udi("a"));
+    QCOMPARE(roots.at(3).toObject().value("parentCycle").toBool(), true);
+    QCOMPARE(roots.at(3).toObject().value("children").toArray().at(0).toObject()
+                     .value("product").toString(),
+             QStringLiteral("B\nforged line"));
+    QCOMPARE(roots.at(1).toObject().value("state").toObject().value("chargePercent").toInt(),
+             -3834792);
+}
+
+void tst_Tool::machineFromPipes_data()
+{
+    QTest::addColumn<QString>("commandLine");
+
+    const QString sample = QStringLiteral(CORVANE_HW_SAMPLE);
+    QTest::newRow("process substitution")
+            << QStringLiteral("\"$HW\" --machine <(cat '%1') list --type Battery").arg(sample);
+    QTest::newRow("FIFO with one writer")
+            << QStringLiteral("d=$(mktemp -d) && mkfifo \"$d/m\" && { cat '%1' > \"$d/m\" & } && "
+                              "\"$HW\" --machine \"$d/m\" list --type Battery; s=$?; wait; "
+                              "rm -r \"$d\"; exit $s")
+                       .arg(sample);
+    QTest::newRow("standard input")
+            << QStringLiteral("\"$HW\" --machine /dev/stdin list --type Battery < '%1'").arg(sample);
+}
+
+void tst_Tool::machineFromPipes()
+{
+    QFETCH(QString, commandLine);
+    const Run run = runShell(commandLine, 20000);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines(), QStringList({udi("acpi_BAT0") + "  Internal Battery  GenericInterface,Battery",
+                                       udi("bluetooth_mouse_battery") + "  Wireless Mouse  GenericInterface,Battery"}));
+}
+
+void tst_Tool::boundedInputs_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("check of an endless character device")
+            << QStringLiteral("\"$HW\" check /dev/zero") << 1
+            << QStringLiteral("/dev/zero:1:2: the file is not well-formed XML");
+    QTest::newRow("machine from an endless character device")
+            << QStringLiteral("\"$HW\" --machine /dev/zero list") << 2
+            << QStringLiteral("the machine file '/dev/zero' is not well-formed XML (line 1");
+    QTest::newRow("endless nesting from a pipe")
+            << QStringLiteral("yes '<m>' | \"$HW\" --machine /dev/stdin list") << 2
+            << QStringLiteral("nested deeper than 250000 levels");
+    QTest::newRow("check of endless nesting from a pipe")
+            << QStringLiteral("yes '<m>' | \"$HW\" check /dev/stdin") << 1
+            << QStringLiteral("nested deeper than 250000 levels");
+    QTest::newRow("endless text from a pipe")
+            << QStringLiteral("{ echo '<m>'; yes; } | \"$HW\" --machine /dev/stdin list") << 2
+            << QStringLiteral("the machine stream is longer than 64 MiB, the most read from a pipe "
+                              "or device; save it to a regular file and read that file");
+}
+
+void tst_Tool::boundedInputs()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    const Run run = runShell(commandLine, 60000);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2((run.out + run.err).contains(message), qPrintable(run.out + run.err));
+    // A stream is read up to its limit and no further: memory stays a fraction of a gigabyte
+    // (a sanitized build has more of its own).
+    QVERIFY2(childPeakMiB() < 768, qPrintable(QString::number(childPeakMiB())));
+}
+
+void tst_Tool::failedWritesEndTheTool_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("full disk")
+            << QStringLiteral("\"$HW\" list > /dev/full; echo \"status $?\" >&2")
+            << QStringLiteral("corvane-hw: cannot write the output (No space left on device); it is "
+                              "incomplete. Check the disk or the program reading the output\n"
+                              "status 3\n");
+    // With SIGPIPE ignored the shell sees the write fail once head has gone, and ends.
+    QTest::newRow("reader gone, SIGPIPE ignored")
+            << QStringLiteral("trap '' PIPE; yes list 2>/dev/null | \"$HW\" shell | head -1 >/dev/null; "
+                              "echo \"status ${PIPESTATUS[1]}\" >&2")
+            << QStringLiteral("corvane-hw: cannot write the output (Broken pipe); it is "
+                              "incomplete. Check the disk or the program reading the output\n"
+                              "status 3\n");
+}
+
+void tst_Tool::failedWritesEndTheTool()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(QString, message);
+    const Run run = runShell(commandLine, 20000);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.endsWith(message), qPrintable(run.err));
+}
+
+void tst_Tool::shellSkipsOverlongLines()
+{
+    // The line is dropped as it is read, and the next line still runs.
+    const QByteArray input = "show " + QByteArray(200 * 1024, 'x') + "\nlist --type Battery\n"
+            + QByteArray(64 * 1024, 'y') + "\n";
+    const Run run = runTool({"shell"}, QString(), input);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("corvane-hw: line 1 is longer than 64 KiB and is "
+                                               "skipped; write shorter lines\ncorvane-hw: "
+                                               "unknown command 'yyy")),
+             qPrintable(run.err.left(300)));
+    QCOMPARE(run.lines().mid(0, 2),
+             QStringList({"> list --type Battery",
+                          udi("acpi_BAT0") + "  Internal Battery  GenericInterface,Battery"}));
+    // A line of exactly the limit is read (and fails as an unknown command).
+    QVERIFY2(run.out.contains(QStringLiteral("> ") + QString(64 * 1024, 'y')), "line at the limit");
 }
 
 CORVANE_TEST(tst_Tool)

@@ -108,6 +108,7 @@ int Commands::tree()
         udis.insert(device.udi());
 
     m_children.clear();
+    m_drawn.clear();
     QList<Device> roots;
     // QMultiMap returns the values of one key newest first: insert in reverse to keep the
     // machine's order.
@@ -119,20 +120,47 @@ int Commands::tree()
             m_children.insert(parent, it->udi());
     }
 
-    if (m_out.isJson()) {
-        QJsonArray array;
-        for (Device &root : roots)
-            array.append(treeJson(root));
-        m_out.object({{QStringLiteral("devices"), array}});
-    } else {
-        for (int i = 0; i < roots.size(); ++i)
-            treeLines(roots[i], QString(), i == roots.size() - 1, true);
+    QJsonArray array;
+    const auto draw = [&](Device &root, bool last, const QString &note) {
+        if (m_out.isJson()) {
+            QJsonObject object = treeJson(root);
+            if (!note.isEmpty())
+                object.insert(QStringLiteral("parentCycle"), true);
+            array.append(object);
+        } else {
+            treeLines(root, QString(), last, true, note);
+        }
+    };
+    for (int i = 0; i < roots.size(); ++i)
+        draw(roots[i], i == roots.size() - 1, QString());
+    // A device that is its own parent, or whose parent chain comes back to it, is below no
+    // root. Each such cycle is drawn from the first device of the cycle that a walk up from
+    // an undrawn device meets, so that the devices hanging below the cycle stay below it.
+    for (const Device &device : std::as_const(devices)) {
+        if (m_drawn.contains(device.udi()))
+            continue;
+        QSet<QString> walked;
+        QString at = device.udi();
+        while (!walked.contains(at)) {
+            walked.insert(at);
+            at = Device(at).parentUdi();
+        }
+        Device root(at);
+        draw(root, true,
+             root.parentUdi() == root.udi()
+                     ? QStringLiteral("(its own parent)")
+                     : QStringLiteral("(in a parent cycle: parent %1)")
+                               .arg(DeviceDescription::shortUdi(root.parentUdi())));
     }
+    if (m_out.isJson())
+        m_out.object({{QStringLiteral("devices"), array}});
     return devices.isEmpty() ? ExitNotFound : ExitSuccess;
 }
 
-void Commands::treeLines(Device &device, const QString &indent, bool last, bool root)
+void Commands::treeLines(Device &device, const QString &indent, bool last, bool root,
+                         const QString &note)
 {
+    m_drawn.insert(device.udi());
     QString line = root ? QString() : indent + (last ? QStringLiteral("└── ") : QStringLiteral("├── "));
     line += DeviceDescription::shortUdi(device.udi());
     if (!device.product().isEmpty())
@@ -144,19 +172,29 @@ void Commands::treeLines(Device &device, const QString &indent, bool last, bool 
     const QString state = DeviceDescription::shortState(device);
     if (!state.isEmpty())
         line += QStringLiteral("  ") + state;
+    if (!note.isEmpty())
+        line += QStringLiteral("  ") + note;
     m_out.line(line);
 
     const QString childIndent =
             root ? QString() : indent + (last ? QStringLiteral("    ") : QStringLiteral("│   "));
-    const QStringList children = m_children.values(device.udi());
+    const QStringList children = undrawnChildren(device.udi());
     for (int i = 0; i < children.size(); ++i) {
         Device child(children.at(i));
-        treeLines(child, childIndent, i == children.size() - 1, false);
+        treeLines(child, childIndent, i == children.size() - 1, false, QString());
     }
+}
+
+QStringList Commands::undrawnChildren(const QString &udi) const
+{
+    QStringList children = m_children.values(udi);
+    children.removeIf([this](const QString &child) { return m_drawn.contains(child); });
+    return children;
 }
 
 QJsonObject Commands::treeJson(Device &device)
 {
+    m_drawn.insert(device.udi());
     QJsonObject object = DeviceDescription::listJson(device);
     object.insert(QStringLiteral("icon"), device.icon());
     object.insert(QStringLiteral("emblems"), QJsonArray::fromStringList(device.emblems()));
@@ -164,8 +202,10 @@ QJsonObject Commands::treeJson(Device &device)
     if (!state.isEmpty())
         object.insert(QStringLiteral("state"), state);
     QJsonArray children;
-    const QStringList udis = m_children.values(device.udi());
+    const QStringList udis = undrawnChildren(device.udi());
     for (const QString &udi : udis) {
+        if (m_drawn.contains(udi))
+            continue;
         Device child(udi);
         children.append(treeJson(child));
     }
@@ -339,34 +379,33 @@ int Commands::types()
 
 int Commands::check(const QString &fileName)
 {
-    MachineChecker checker;
-    if (!checker.check(fileName)) {
-        m_out.error(QStringLiteral("cannot read '%1': %2; pass the path of a machine file")
-                            .arg(fileName, checker.errorString()));
-        return ExitUsage;
-    }
-    const QList<MachineChecker::Problem> problems = checker.problems();
-    if (m_out.isJson()) {
-        QJsonArray array;
-        for (const MachineChecker::Problem &problem : problems)
+    // Text lines are printed as the checker finds them; JSON is one document, so it waits.
+    QJsonArray array;
+    MachineChecker checker([&](const MachineChecker::Problem &problem) {
+        if (m_out.isJson())
             array.append(QJsonObject{{QStringLiteral("line"), problem.line},
                                      {QStringLiteral("column"), problem.column},
                                      {QStringLiteral("message"), problem.message}});
-        m_out.object({{QStringLiteral("file"), fileName}, {QStringLiteral("problems"), array}});
-    } else {
-        for (const MachineChecker::Problem &problem : problems)
+        else
             m_out.line(QStringLiteral("%1:%2:%3: %4")
                                .arg(fileName)
                                .arg(problem.line)
                                .arg(problem.column)
                                .arg(problem.message));
-        m_out.line(problems.isEmpty()
-                           ? QStringLiteral("%1: no problems found; the library reads every "
-                                            "device as written")
-                                     .arg(fileName)
-                           : QStringLiteral("%1: %2 problem(s) found")
-                                     .arg(fileName)
-                                     .arg(problems.size()));
+    });
+    if (!checker.check(fileName)) {
+        m_out.error(QStringLiteral("cannot read '%1': %2; pass the path of a machine file")
+                            .arg(fileName, checker.errorString()));
+        return ExitUsage;
     }
-    return problems.isEmpty() ? ExitSuccess : ExitNotFound;
+    const int count = checker.problemCount();
+    if (m_out.isJson()) {
+        m_out.object({{QStringLiteral("file"), fileName}, {QStringLiteral("problems"), array}});
+    } else {
+        m_out.line(count == 0 ? QStringLiteral("%1: no problems found; the library reads every "
+                                               "device as written")
+                                        .arg(fileName)
+                              : QStringLiteral("%1: %2 problem(s) found").arg(fileName).arg(count));
+    }
+    return count == 0 ? ExitSuccess : ExitNotFound;
 }

@@ -3,6 +3,7 @@
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QMultiMap>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 class Output;
@@ -11,8 +12,9 @@ namespace Corvane {
 class Device;
 }
 
-// Exit codes: as grep, 1 says "nothing found"; 2 is a usage error.
-enum ExitCode { ExitSuccess = 0, ExitNotFound = 1, ExitUsage = 2 };
+// Exit codes: as grep, 1 says "nothing found"; 2 is a usage error (or a machine that cannot
+// be read); 3 says that the output could not be written.
+enum ExitCode { ExitSuccess = 0, ExitNotFound = 1, ExitUsage = 2, ExitOutput = 3 };
 
 // The commands that read the machine; used by the command line and by the shell.
 class Commands
@@ -32,11 +34,16 @@ public:
     static QString unknownUdiMessage(const QString &udi);
 
 private:
-    void treeLines(Corvane::Device &device, const QString &indent, bool last, bool root);
+    // note follows the device's line (why a device without a root is drawn as one).
+    void treeLines(Corvane::Device &device, const QString &indent, bool last, bool root,
+                   const QString &note);
     QJsonObject treeJson(Corvane::Device &device);
+    // The children of udi not drawn yet: a parent cycle leads back to a drawn device.
+    QStringList undrawnChildren(const QString &udi) const;
 
     Output &m_out;
     QMultiMap<QString, QString> m_children;
+    QSet<QString> m_drawn;
 };
 
 #endif

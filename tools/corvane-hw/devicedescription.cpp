@@ -98,6 +98,17 @@ QJsonValue valueJson(const QMetaProperty &property, const QVariant &value)
     return valueText(property, value);
 }
 
+// A charge percentage as people read it: "75" with unit "%". A level above the full level or below 0
+// gives a percentage no battery has; it is shown as impossible, with the keys to look at.
+QString percentText(int percent, const QString &unit)
+{
+    if (percent >= 0 && percent <= 100)
+        return QString::number(percent) + unit;
+    return QStringLiteral("impossible (%1 percent, outside 0 to 100: check currentLevel and "
+                          "lastFullLevel)")
+            .arg(percent);
+}
+
 } // namespace
 
 QString DeviceDescription::fakeRoot()
@@ -178,7 +189,10 @@ QList<DeviceDescription::Property> DeviceDescription::facadeProperties(const QOb
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         const QVariant value = property.read(facade);
-        properties.append({QString::fromLatin1(property.name()), valueText(property, value),
+        QString text = valueText(property, value);
+        if (qstrcmp(property.name(), "chargePercent") == 0 && value.isValid())
+            text = percentText(value.toInt(), QString());
+        properties.append({QString::fromLatin1(property.name()), text,
                            valueJson(property, value)});
     }
     return properties;
@@ -247,9 +261,9 @@ QString DeviceDescription::shortState(Device &device)
         const QVariant percent =
                 facadeProperty(device, DeviceInterface::Battery, "chargePercent");
         if (percent.isValid()) {
-            parts.append(QStringLiteral("charge %1% %2")
-                                 .arg(percent.toInt())
-                                 .arg(enumKey(device, DeviceInterface::Battery, "chargeState")));
+            parts.append(QStringLiteral("charge %1 %2")
+                                 .arg(percentText(percent.toInt(), QStringLiteral("%")),
+                                      enumKey(device, DeviceInterface::Battery, "chargeState")));
         }
     }
     return parts.join(QLatin1String(", "));

@@ -1,19 +1,30 @@
 #include "machinechecker.h"
 
-#include "devicedescription.h"
-#include "machinerules.h"
+#include "backends/fake/fakedevice.h"
+#include "backends/fake/fakekeys.h"
+#include "backends/fake/fakemachinestream.h"
+#include "backends/fake/fakemanager.h"
+
+#include <corvane/deviceinterface.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QMetaEnum>
 #include <QtCore/QSet>
 #include <QtCore/QVariant>
-#include <QtXml/QDomDocument>
-#include <QtXml/QDomElement>
+#include <QtCore/QXmlStreamReader>
 
 #include <algorithm>
 #include <limits>
 
-using MachineRules::Kind;
+using Corvane::Backends::Fake::FakeManager;
+
+using Corvane::DeviceInterface;
+using Corvane::Backends::Fake::FakeMachineStream;
+using Corvane::Backends::Fake::Key;
+using Corvane::Backends::Fake::KeyKind;
+using Corvane::Backends::Fake::KeyRule;
+using Corvane::Backends::Fake::keyText;
 
 namespace {
 
@@ -24,207 +35,325 @@ QString quoted(const QString &text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// The interface names that the "interfaces" key may list, in the order of the enumeration.
+QStringList interfaceNames()
+{
+    const QSet<DeviceInterface::Type> served = Corvane::Backends::Fake::FakeDevice::servedTypes();
+    QStringList names;
+    const QMetaEnum types = QMetaEnum::fromType<DeviceInterface::Type>();
+    for (int i = 0; i < types.keyCount(); ++i) {
+        if (served.contains(DeviceInterface::Type(types.value(i))))
+            names.append(QLatin1String(types.key(i)));
+    }
+    return names;
+}
+
 // The integer conversions of the fake backend: text that is not a decimal integer of the
 // key's range reads as 0.
-bool fitsInteger(const QString &text, Kind kind)
+bool fitsInteger(const QString &text, KeyKind kind)
 {
     bool ok = false;
     const QVariant value(text);
-    if (kind == Kind::ULongLong) {
+    if (kind == KeyKind::ULongLong) {
         value.toULongLong(&ok);
         return ok;
     }
     const qlonglong number = value.toLongLong(&ok);
     if (!ok)
         return false;
-    return kind == Kind::LongLong
+    return kind == KeyKind::LongLong
             || (number >= std::numeric_limits<int>::min()
                 && number <= std::numeric_limits<int>::max());
 }
 
-QString rangeName(Kind kind)
+QString rangeName(KeyKind kind)
 {
     switch (kind) {
-    case Kind::LongLong:
+    case KeyKind::LongLong:
         return QStringLiteral("a 64-bit integer");
-    case Kind::ULongLong:
+    case KeyKind::ULongLong:
         return QStringLiteral("a non-negative 64-bit integer");
     default:
         return QStringLiteral("a 32-bit integer");
     }
 }
 
+// Edits (insert, delete, replace, swap two neighbours) between two short texts, compared
+// without case; stops counting past 2.
+int editDistance(const QString &a, const QString &b)
+{
+    if (qAbs(a.size() - b.size()) > 2 || a.size() > 64 || b.size() > 64)
+        return 3;
+    const QString x = a.toCaseFolded();
+    const QString y = b.toCaseFolded();
+    QList<QList<int>> d(x.size() + 1, QList<int>(y.size() + 1));
+    for (qsizetype i = 0; i <= x.size(); ++i)
+        d[i][0] = int(i);
+    for (qsizetype j = 0; j <= y.size(); ++j)
+        d[0][j] = int(j);
+    for (qsizetype i = 1; i <= x.size(); ++i) {
+        for (qsizetype j = 1; j <= y.size(); ++j) {
+            const int cost = x.at(i - 1) == y.at(j - 1) ? 0 : 1;
+            int best = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && x.at(i - 1) == y.at(j - 2) && x.at(i - 2) == y.at(j - 1))
+                best = std::min(best, d[i - 2][j - 2] + 1);
+            d[i][j] = best;
+        }
+    }
+    return d[x.size()][y.size()];
+}
+
 } // namespace
+
+MachineChecker::MachineChecker(Sink sink)
+    : m_sink(std::move(sink))
+{
+}
 
 bool MachineChecker::check(const QString &fileName)
 {
-    m_problems.clear();
-    m_devices.clear();
-    m_udiIndex.clear();
-
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = file.errorString();
         return false;
     }
-    const QByteArray content = file.readAll();
-    m_lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
-
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(content, false, &message, &line, &column)) {
-        report(line, column,
-               QStringLiteral("the file is not well-formed XML (%1); the library loads no "
-                              "device at all from it. Fix the XML at this place")
-                       .arg(message));
-        return true;
-    }
-
-    const QDomElement root = document.documentElement();
-    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QDomElement element = node.toElement();
-        if (element.isNull()) {
-            if (node.isText() || node.isCDATASection())
-                report(node, QStringLiteral("text directly inside <%1> is ignored; only "
-                                            "<device> elements count there")
-                                     .arg(root.tagName()));
-            continue;
-        }
-        if (element.tagName() == QLatin1String("device")) {
-            readDevice(element);
-            continue;
-        }
-        report(element,
-               element.tagName().compare(QLatin1String("device"), Qt::CaseInsensitive) == 0
-                       ? QStringLiteral("<%1> is ignored: the tag name is case-sensitive; "
-                                        "write <device>")
-                                 .arg(element.tagName())
-                       : QStringLiteral("<%1> is ignored; only <device> elements directly "
-                                        "inside the root element describe devices")
-                                 .arg(element.tagName()));
-        reportNestedDevices(element);
-    }
-
-    for (const DeviceEntry &device : std::as_const(m_devices))
-        checkDevice(device);
-
-    std::stable_sort(m_problems.begin(), m_problems.end(),
-                     [](const Problem &a, const Problem &b) {
-                         return a.line != b.line ? a.line < b.line : a.column < b.column;
-                     });
+    check(&file);
     return true;
 }
 
-void MachineChecker::report(const QDomNode &node, const QString &message)
+void MachineChecker::report(qint64 line, qint64 column, const QString &message)
 {
-    int line = 0;
-    int column = 0;
-    position(node, &line, &column);
-    report(line, column, message);
+    m_pending.append({line, column, message});
 }
 
-void MachineChecker::report(int line, int column, const QString &message)
+void MachineChecker::flush()
 {
-    m_problems.append({line, column, message});
+    std::stable_sort(m_pending.begin(), m_pending.end(), [](const Problem &a, const Problem &b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    for (const Problem &problem : std::as_const(m_pending)) {
+        ++m_count;
+        m_sink(problem);
+    }
+    m_pending.clear();
 }
 
-void MachineChecker::position(const QDomNode &node, int *line, int *column) const
+// Reads the next token and notes where it starts: right after the previous one ended, which
+// for an element is its '<'. The reader ends a run of text only once it has read the '<'
+// after it, so after text the position is already on the next token's first character.
+bool MachineChecker::next(QXmlStreamReader &reader)
 {
-    *line = node.lineNumber();
-    *column = node.columnNumber();
-    if (!node.isElement())
+    m_startLine = m_endLine;
+    m_startColumn = m_endColumn + (reader.isCharacters() ? 0 : 1);
+    // Without an XML declaration the document starts with the token after it, at its start.
+    if (reader.isStartDocument() && reader.documentVersion().isEmpty()) {
+        m_startLine = 1;
+        m_startColumn = 1;
+    }
+    reader.readNext();
+    m_endLine = reader.lineNumber();
+    m_endColumn = reader.columnNumber();
+    return !reader.atEnd();
+}
+
+void MachineChecker::check(QIODevice *device)
+{
+    m_pending.clear();
+    m_links.clear();
+    m_linkIndex.clear();
+    m_names.clear();
+    m_nameIds.clear();
+    m_count = 0;
+    m_endLine = 1;
+    m_endColumn = 0;
+
+    FakeMachineStream stream(device);
+    QXmlStreamReader reader(&stream);
+    reader.setNamespaceProcessing(false);
+    bool rootSeen = false;
+    bool doctypeSeen = false;
+    QString rootName;
+    while (next(reader)) {
+        switch (reader.tokenType()) {
+        case QXmlStreamReader::DTD:
+            if (rootSeen || doctypeSeen)
+                reader.raiseError(QStringLiteral("Unexpected token"));
+            doctypeSeen = true;
+            reportExternalEntities(reader);
+            break;
+        case QXmlStreamReader::StartElement:
+            if (!rootSeen) {
+                rootSeen = true;
+                rootName = reader.qualifiedName().toString();
+                break;
+            }
+            if (reader.qualifiedName() == QLatin1String("device")) {
+                readDevice(reader);
+                break;
+            }
+            reportHere(reader.qualifiedName().compare(QLatin1String("device"), Qt::CaseInsensitive)
+                                       == 0
+                               ? QStringLiteral("<%1> is ignored: the tag name is case-sensitive; "
+                                                "write <device>")
+                                         .arg(reader.qualifiedName())
+                               : QStringLiteral("<%1> is ignored; only <device> elements directly "
+                                                "inside the root element describe devices")
+                                         .arg(reader.qualifiedName()));
+            skipElement(reader, 2);
+            break;
+        case QXmlStreamReader::Characters:
+            if (rootSeen)
+                reportText(reader, rootName);
+            break;
+        default:
+            break;
+        }
+        if (reader.hasError())
+            break;
+    }
+    if (reader.hasError() || stream.exceeded()) {
+        const QString what = stream.exceeded() ? stream.exceededMessage() : reader.errorString();
+        report(reader.lineNumber(), reader.columnNumber() + 1,
+               QStringLiteral("the file is not well-formed XML (%1); the library loads no "
+                              "device at all from it. Fix the XML at this place")
+                       .arg(what));
+    }
+    checkLinks();
+    flush();
+}
+
+void MachineChecker::reportExternalEntities(QXmlStreamReader &reader)
+{
+    // The reader drops a reference to an external entity without a trace, so the
+    // declaration is what can be pointed at. Its text begins with the white space before it:
+    // its '<' is found back from its end.
+    QStringView text = reader.text();
+    while (!text.isEmpty() && text.front().isSpace())
+        text = text.mid(1);
+    const qsizetype lastBreak = text.lastIndexOf(QLatin1Char('\n'));
+    m_startLine = m_endLine - text.count(QLatin1Char('\n'));
+    m_startColumn = lastBreak < 0 ? m_endColumn - text.size() + 1 : 1;
+    const QXmlStreamEntityDeclarations declarations = reader.entityDeclarations();
+    for (const QXmlStreamEntityDeclaration &entity : declarations) {
+        if (entity.systemId().isEmpty() && entity.publicId().isEmpty())
+            continue;
+        reportHere(QStringLiteral("the entity '%1' is external (%2); the library never reads "
+                                  "outside the machine file, so each &%1; reads as nothing. "
+                                  "Write the text itself, or declare it as <!ENTITY %1 "
+                                  "\"TEXT\">")
+                           .arg(entity.name(), quoted(entity.systemId().isEmpty()
+                                                              ? entity.publicId().toString()
+                                                              : entity.systemId().toString())));
+    }
+}
+
+void MachineChecker::reportText(QXmlStreamReader &reader, const QString &where)
+{
+    if (!reader.isCDATA() && reader.text().trimmed().isEmpty())
         return;
-    // Walk back from the '>' of the start tag to its '<'; attribute values cannot hold '<'.
-    for (int l = *line - 1; l >= 0 && l < m_lines.size(); --l) {
-        const QString &text = m_lines.at(l);
-        const int from = l == *line - 1 ? std::min<int>(*column - 1, text.size() - 1)
-                                        : text.size() - 1;
-        const int at = from >= 0 ? text.lastIndexOf(QLatin1Char('<'), from) : -1;
-        if (at >= 0) {
-            *line = l + 1;
-            *column = at + 1;
+    reportHere(where == QLatin1String("device")
+                       ? QStringLiteral("text directly inside <device> is ignored; write it as "
+                                        "<property key=\"KEY\">TEXT</property>")
+                       : QStringLiteral("text directly inside <%1> is ignored; only <device> "
+                                        "elements count there")
+                                 .arg(where));
+}
+
+int MachineChecker::nameId(QStringView name)
+{
+    const QString text = name.toString();
+    const auto known = m_nameIds.constFind(text);
+    if (known != m_nameIds.cend())
+        return *known;
+    const int id = int(m_names.size());
+    m_names.append(text);
+    m_nameIds.insert(text, id);
+    return id;
+}
+
+bool MachineChecker::refuseDepth(QXmlStreamReader &reader, qsizetype depth)
+{
+    if (depth <= maxDepth)
+        return false;
+    reader.raiseError(FakeManager::depthErrorString());
+    return true;
+}
+
+void MachineChecker::skipElement(QXmlStreamReader &reader, qsizetype depth)
+{
+    // The open elements below this one by the ids of their names: nesting is what a hostile
+    // file has most of, and an id is four bytes a level.
+    QList<int> open = {nameId(reader.qualifiedName())};
+    while (!open.isEmpty() && next(reader)) {
+        if (reader.tokenType() == QXmlStreamReader::DTD) {
+            reader.raiseError(QStringLiteral("Unexpected token"));
             return;
         }
+        if (reader.isEndElement()) {
+            open.removeLast();
+        } else if (reader.isStartElement()) {
+            if (refuseDepth(reader, depth + open.size()))
+                return;
+            if (reader.qualifiedName() == QLatin1String("device"))
+                reportHere(QStringLiteral("this <device> inside <%1> is ignored; only devices "
+                                          "directly inside the root element count. Move it "
+                                          "out, next to the other devices")
+                                   .arg(m_names.at(open.constLast())));
+            open.append(nameId(reader.qualifiedName()));
+        }
     }
 }
 
-void MachineChecker::reportNestedDevices(const QDomNode &parent)
-{
-    for (QDomNode node = parent.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QDomElement element = node.toElement();
-        if (element.isNull())
-            continue;
-        if (element.tagName() == QLatin1String("device"))
-            report(element, QStringLiteral("this <device> inside <%1> is ignored; only devices "
-                                           "directly inside the root element count. Move it "
-                                           "out, next to the other devices")
-                                    .arg(parent.toElement().tagName()));
-        reportNestedDevices(element);
-    }
-}
-
-void MachineChecker::readDevice(const QDomElement &element)
+void MachineChecker::readDevice(QXmlStreamReader &reader)
 {
     DeviceEntry device;
-    device.udi = element.attribute(QStringLiteral("udi"));
-    position(element, &device.line, &device.column);
+    device.line = m_startLine;
+    device.column = m_startColumn;
+    const QXmlStreamAttributes attributes = reader.attributes();
+    device.udi = attributes.value(QLatin1String("udi")).toString();
 
-    if (!element.hasAttribute(QStringLiteral("udi"))) {
-        report(device.line, device.column,
-               QStringLiteral("this device has no udi attribute; the library gives it the "
-                              "empty UDI, which no Device handle reaches. Add "
-                              "udi=\"%1/NAME\"")
-                       .arg(fakeRoot));
+    if (!attributes.hasAttribute(QLatin1String("udi"))) {
+        reportHere(QStringLiteral("this device has no udi attribute; the library gives it the "
+                                  "empty UDI, which no Device handle reaches. Add "
+                                  "udi=\"%1/NAME\"")
+                           .arg(fakeRoot));
     } else if (!device.udi.startsWith(fakeRoot)) {
-        report(device.line, device.column,
-               QStringLiteral("udi %1 is outside %2; the library loads the device but no "
-                              "Device handle reaches it. Start the udi with %2/")
-                       .arg(quoted(device.udi), fakeRoot));
+        reportHere(QStringLiteral("udi %1 is outside %2; the library loads the device but no "
+                                  "Device handle reaches it. Start the udi with %2/")
+                           .arg(quoted(device.udi), fakeRoot));
     }
 
-    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QDomElement child = node.toElement();
-        if (child.isNull()) {
-            if (node.isText() || node.isCDATASection())
-                report(node, QStringLiteral("text directly inside <device> is ignored; write "
-                                            "it as <property key=\"KEY\">TEXT</property>"));
+    while (next(reader)) {
+        if (reader.tokenType() == QXmlStreamReader::DTD) {
+            reader.raiseError(QStringLiteral("Unexpected token"));
+            return;
+        }
+        if (reader.isEndElement())
+            break;
+        if (reader.isCharacters()) {
+            reportText(reader, QStringLiteral("device"));
             continue;
         }
-        if (child.tagName() == QLatin1String("device")) {
-            report(child, QStringLiteral("this <device> inside another device is ignored; "
-                                         "devices are not nested: move it next to its parent "
-                                         "and name the parent in its \"parent\" property"));
+        if (!reader.isStartElement())
+            continue;
+        if (reader.qualifiedName() == QLatin1String("device")) {
+            reportHere(QStringLiteral("this <device> inside another device is ignored; "
+                                      "devices are not nested: move it next to its parent "
+                                      "and name the parent in its \"parent\" property"));
+            skipElement(reader, 3);
             continue;
         }
-        if (child.tagName() != QLatin1String("property")) {
-            report(child, QStringLiteral("<%1> inside a device is ignored; write "
-                                         "<property key=\"KEY\">VALUE</property>")
-                                  .arg(child.tagName()));
-            reportNestedDevices(child);
+        if (reader.qualifiedName() != QLatin1String("property")) {
+            reportHere(QStringLiteral("<%1> inside a device is ignored; write "
+                                      "<property key=\"KEY\">VALUE</property>")
+                               .arg(reader.qualifiedName()));
+            skipElement(reader, 3);
             continue;
         }
-        reportNestedDevices(child);
-
-        Property property;
-        property.value = child.text();
-        position(child, &property.line, &property.column);
-        const QString key = child.attribute(QStringLiteral("key"));
-        if (!child.hasAttribute(QStringLiteral("key")))
-            report(property.line, property.column,
-                   QStringLiteral("this property has no key attribute; the library stores it "
-                                  "under the empty key, where nothing reads it. Add "
-                                  "key=\"KEY\""));
-        const auto earlier = device.properties.constFind(key);
-        if (earlier != device.properties.cend())
-            report(property.line, property.column,
-                   QStringLiteral("key %1 is set again (first at line %2); the library keeps "
-                                  "only this last value. Remove one of them")
-                           .arg(quoted(key))
-                           .arg(earlier->line));
-        device.properties.insert(key, property);
+        readProperty(reader, device);
     }
+    if (reader.hasError())
+        return;
 
     if (device.properties.isEmpty()) {
         report(device.line, device.column,
@@ -233,61 +362,229 @@ void MachineChecker::readDevice(const QDomElement &element)
         return;
     }
 
-    const auto earlier = m_udiIndex.constFind(device.udi);
-    if (earlier != m_udiIndex.cend()) {
-        DeviceEntry &first = m_devices[*earlier];
+    Link link;
+    link.udi = device.udi;
+    link.deviceLine = device.line;
+    const auto parent = device.properties.constFind(keyText(Key::Parent));
+    if (parent != device.properties.cend()) {
+        link.parent = parent->value;
+        link.line = parent->line;
+        link.column = parent->column;
+        link.hasParent = true;
+    }
+    const auto earlier = m_linkIndex.constFind(device.udi);
+    if (earlier != m_linkIndex.cend()) {
+        Link &first = m_links[*earlier];
         report(device.line, device.column,
                QStringLiteral("udi %1 is already used at line %2; the library keeps only this "
                               "later device and drops the earlier one. Give each device its "
                               "own udi")
                        .arg(quoted(device.udi))
-                       .arg(first.line));
-        first = device;
-        return;
+                       .arg(first.deviceLine));
+        first = link;
+    } else {
+        m_linkIndex.insert(device.udi, int(m_links.size()));
+        m_links.append(link);
     }
-    m_udiIndex.insert(device.udi, int(m_devices.size()));
-    m_devices.append(device);
+    checkDevice(device);
+}
+
+void MachineChecker::readProperty(QXmlStreamReader &reader, DeviceEntry &device)
+{
+    Property property;
+    property.line = m_startLine;
+    property.column = m_startColumn;
+    const QXmlStreamAttributes attributes = reader.attributes();
+    const QString key = attributes.value(QLatin1String("key")).toString();
+    if (!attributes.hasAttribute(QLatin1String("key")))
+        reportHere(QStringLiteral("this property has no key attribute; the library stores it "
+                                  "under the empty key, where nothing reads it. Add "
+                                  "key=\"KEY\""));
+
+    // The text as the library reads it: every character run below the element, except runs
+    // of white space alone (CDATA sections always count).
+    QList<int> open = {nameId(u"property")};
+    while (!open.isEmpty() && next(reader)) {
+        switch (reader.tokenType()) {
+        case QXmlStreamReader::DTD:
+            reader.raiseError(QStringLiteral("Unexpected token"));
+            return;
+        case QXmlStreamReader::StartElement:
+            if (refuseDepth(reader, 3 + open.size()))
+                return;
+            if (reader.qualifiedName() == QLatin1String("device"))
+                reportHere(QStringLiteral("this <device> inside <%1> is ignored; only devices "
+                                          "directly inside the root element count. Move it "
+                                          "out, next to the other devices")
+                                   .arg(m_names.at(open.constLast())));
+            open.append(nameId(reader.qualifiedName()));
+            break;
+        case QXmlStreamReader::EndElement:
+            open.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA() || !reader.text().trimmed().isEmpty())
+                property.value += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+
+    const auto earlier = device.properties.constFind(key);
+    if (earlier != device.properties.cend())
+        report(property.line, property.column,
+               QStringLiteral("key %1 is set again (first at line %2); the library keeps "
+                              "only this last value. Remove one of them")
+                       .arg(quoted(key))
+                       .arg(earlier->line));
+    device.properties.insert(key, property);
 }
 
 void MachineChecker::checkDevice(const DeviceEntry &device)
 {
-    const auto parent = device.properties.constFind(QStringLiteral("parent"));
-    if (parent != device.properties.cend() && !parent->value.isEmpty()
-        && !m_udiIndex.contains(parent->value)) {
-        report(parent->line, parent->column,
-               QStringLiteral("parent %1 names no device of this file; the device has a parent "
-                              "that Device::parent() cannot reach. Write the udi of one of the "
-                              "devices here")
-                       .arg(quoted(parent->value)));
-    }
-
-    QSet<QString> offered;
-    const auto interfaces = device.properties.constFind(QStringLiteral("interfaces"));
+    QStringList offered;
+    const auto interfaces = device.properties.constFind(keyText(Key::Interfaces));
     if (interfaces != device.properties.cend()) {
         checkInterfaces(*interfaces);
-        const QStringList names = interfaces->value.simplified().split(QLatin1Char(','));
-        offered = QSet<QString>(names.cbegin(), names.cend());
+        offered = interfaces->value.simplified().split(QLatin1Char(','));
     }
+    const auto offers = [&](DeviceInterface::Type type) {
+        return offered.contains(DeviceInterface::typeToString(type));
+    };
 
     // Keys read by two interfaces ("size", "isIgnored") are checked once, by the first rule.
     QSet<QString> checked;
-    const QList<MachineRules::KeyRule> &rules = MachineRules::keyRules();
-    for (int i = 0; i < rules.size(); ++i) {
-        if (!offered.contains(rules.at(i).interfaceName) || checked.contains(rules.at(i).key))
+    for (const KeyRule &rule : Corvane::Backends::Fake::keyRules()) {
+        if (rule.type == DeviceInterface::Unknown || !offers(rule.type))
             continue;
-        checked.insert(rules.at(i).key);
-        const auto property = device.properties.constFind(rules.at(i).key);
+        const QString key = QLatin1String(rule.key);
+        if (checked.contains(key))
+            continue;
+        checked.insert(key);
+        const auto property = device.properties.constFind(key);
         if (property != device.properties.cend())
-            checkValue(rules.at(i).key, *property, i);
+            checkValue(key, *property, rule);
+    }
+    checkKeyNames(device, offered);
+
+    const auto value = [&](Key key) { return device.properties.value(keyText(key)); };
+    if (offers(DeviceInterface::StorageAccess)) {
+        const auto mounted = device.properties.constFind(keyText(Key::Mounted));
+        if (mounted != device.properties.cend() && QVariant(mounted->value).toBool()
+            && value(Key::MountPoint).value.isEmpty())
+            report(mounted->line, mounted->column,
+                   QStringLiteral("this storage access is mounted but has no \"%1\"; its file "
+                                  "path is empty and no path lookup finds it. Add <property "
+                                  "key=\"%1\">/PATH</property>")
+                           .arg(keyText(Key::MountPoint)));
+    }
+    if (offers(DeviceInterface::Battery)) {
+        const auto current = device.properties.constFind(keyText(Key::CurrentLevel));
+        bool fullOk = false;
+        const int full = QVariant(value(Key::LastFullLevel).value).toInt(&fullOk);
+        if (current != device.properties.cend() && fitsInteger(current->value, KeyKind::Int)
+            && QVariant(current->value).toInt() != 0 && (!fullOk || full < 1))
+            report(current->line, current->column,
+                   QStringLiteral("this battery has a charge level but no full level above 0; "
+                                  "its charge percent reads as 0. Add <property "
+                                  "key=\"%1\">LEVEL</property> with the level of a full charge")
+                           .arg(keyText(Key::LastFullLevel)));
+    }
+}
+
+void MachineChecker::checkKeyNames(const DeviceEntry &device, const QStringList &offered)
+{
+    QStringList known;
+    for (const KeyRule &rule : Corvane::Backends::Fake::keyRules()) {
+        if (rule.type == DeviceInterface::Unknown
+            || offered.contains(DeviceInterface::typeToString(rule.type)))
+            known.append(QLatin1String(rule.key));
+    }
+    // Any key may be stored as a raw property; only one that is one small typing slip away
+    // from a key the device's interfaces read is likely a mistake.
+    for (auto it = device.properties.cbegin(); it != device.properties.cend(); ++it) {
+        const QString &key = it.key();
+        if (key.size() < 3 || known.contains(key))
+            continue;
+        const auto match = std::find_if(known.cbegin(), known.cend(), [&](const QString &k) {
+            return k.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        QString suggestion = match != known.cend() ? *match : QString();
+        if (suggestion.isEmpty() && key.size() >= 5) {
+            for (const QString &k : std::as_const(known)) {
+                if (editDistance(key, k) <= 1) {
+                    suggestion = k;
+                    break;
+                }
+            }
+        }
+        if (!suggestion.isEmpty())
+            report(it->line, it->column,
+                   QStringLiteral("key %1 is not read by this device's interfaces; the library "
+                                  "keeps it only as a raw property. Did you mean %2? Keys are "
+                                  "case-sensitive")
+                           .arg(quoted(key), quoted(suggestion)));
+    }
+}
+
+void MachineChecker::checkLinks()
+{
+    // Parents that name no device, devices that are their own parent, and parent chains that
+    // come back to where they started: such devices have no root and no tree reaches them.
+    enum State : char { Unseen, Walking, Done };
+    QList<char> state(m_links.size(), Unseen);
+    for (int start = 0; start < m_links.size(); ++start) {
+        const Link &link = m_links.at(start);
+        if (!link.hasParent || link.parent.isEmpty())
+            continue;
+        if (!m_linkIndex.contains(link.parent)) {
+            report(link.line, link.column,
+                   QStringLiteral("parent %1 names no device of this file; the device has a "
+                                  "parent that Device::parent() cannot reach. Write the udi of "
+                                  "one of the devices here")
+                           .arg(quoted(link.parent)));
+        } else if (link.parent == link.udi) {
+            report(link.line, link.column,
+                   QStringLiteral("this device names itself as its parent; it has no root, so "
+                                  "a walk up from it never ends. Name another device, or leave "
+                                  "the parent out"));
+        }
+        if (state.at(start) != Unseen)
+            continue;
+        // Walk up until a device without a parent, one already done, or one on this walk.
+        QList<int> path;
+        int at = start;
+        while (at >= 0 && state.at(at) == Unseen) {
+            state[at] = Walking;
+            path.append(at);
+            const Link &step = m_links.at(at);
+            at = step.hasParent && !step.parent.isEmpty() ? m_linkIndex.value(step.parent, -1)
+                                                          : -1;
+        }
+        if (at >= 0 && state.at(at) == Walking && m_links.at(at).parent != m_links.at(at).udi) {
+            const qsizetype first = path.indexOf(at);
+            QStringList cycle;
+            for (qsizetype i = first; i < path.size(); ++i)
+                cycle.append(m_links.at(path.at(i)).udi);
+            cycle.append(m_links.at(at).udi);
+            for (qsizetype i = first; i < path.size(); ++i) {
+                const Link &member = m_links.at(path.at(i));
+                report(member.line, member.column,
+                       QStringLiteral("parent %1 leads back to this device (%2); the devices "
+                                      "of a cycle have no root, so a walk up never ends. Break "
+                                      "the cycle: give one of them another parent")
+                               .arg(quoted(member.parent), cycle.join(QLatin1String(" -> "))));
+            }
+        }
+        for (int index : std::as_const(path))
+            state[index] = Done;
     }
 }
 
 void MachineChecker::checkInterfaces(const Property &property)
 {
-    QStringList known;
-    const QList<Corvane::DeviceInterface::Type> types = DeviceDescription::allTypes();
-    for (Corvane::DeviceInterface::Type type : types)
-        known.append(Corvane::DeviceInterface::typeToString(type));
+    static const QStringList known = interfaceNames();
     const QStringList names = property.value.simplified().split(QLatin1Char(','));
     for (const QString &name : names) {
         if (known.contains(name))
@@ -320,16 +617,18 @@ void MachineChecker::checkInterfaces(const Property &property)
     }
 }
 
-void MachineChecker::checkValue(const QString &key, const Property &property, int ruleIndex)
+void MachineChecker::checkValue(const QString &key, const Property &property,
+                                const KeyRule &rule)
 {
-    const MachineRules::KeyRule &rule = MachineRules::keyRules().at(ruleIndex);
     const QString &text = property.value;
     QString message;
 
     switch (rule.kind) {
-    case Kind::Text:
+    case KeyKind::Text:
+    case KeyKind::TextList:
+    case KeyKind::InterfaceList:
         break;
-    case Kind::Boolean: {
+    case KeyKind::Boolean: {
         static const QStringList plain = {QStringLiteral("true"), QStringLiteral("false"),
                                           QStringLiteral("1"), QStringLiteral("0")};
         if (!plain.contains(text, Qt::CaseInsensitive)) {
@@ -341,27 +640,34 @@ void MachineChecker::checkValue(const QString &key, const Property &property, in
         }
         break;
     }
-    case Kind::Int:
-    case Kind::LongLong:
-    case Kind::ULongLong:
+    case KeyKind::Int:
+    case KeyKind::LongLong:
+    case KeyKind::ULongLong:
         if (!fitsInteger(text, rule.kind))
             message = QStringLiteral("%1 %2 is not %3 in decimal; the library reads it as 0. "
                                      "Write a decimal number such as 42")
                               .arg(key, quoted(text), rangeName(rule.kind));
         break;
-    case Kind::Technology:
-        if (!fitsInteger(text, Kind::Int)) {
+    case KeyKind::Technology: {
+        const int lowest = Corvane::Backends::Fake::lowestTechnology();
+        const int highest = Corvane::Backends::Fake::highestTechnology();
+        if (!fitsInteger(text, KeyKind::Int)) {
             message = QStringLiteral("technology %1 is not a decimal integer; the library reads "
-                                     "it as 0 (UnknownTechnology). Write a number from 0 to 6")
-                              .arg(quoted(text));
-        } else if (const int value = QVariant(text).toInt(); value < 0 || value > 6) {
+                                     "it as 0 (UnknownTechnology). Write a number from %2 to %3")
+                              .arg(quoted(text))
+                              .arg(lowest)
+                              .arg(highest);
+        } else if (const int value = QVariant(text).toInt(); value < lowest || value > highest) {
             message = QStringLiteral("technology %1 is no Battery::Technology value; the "
                                      "battery reports a technology without a name. Write a "
-                                     "number from 0 (unknown) to 6")
-                              .arg(quoted(text));
+                                     "number from %2 (unknown) to %3")
+                              .arg(quoted(text))
+                              .arg(lowest)
+                              .arg(highest);
         }
         break;
-    case Kind::Double: {
+    }
+    case KeyKind::Double: {
         bool ok = false;
         QVariant(text).toDouble(&ok);
         if (!ok)
@@ -370,29 +676,33 @@ void MachineChecker::checkValue(const QString &key, const Property &property, in
                               .arg(key, quoted(text));
         break;
     }
-    case Kind::DateTime:
+    case KeyKind::DateTime:
         if (!QVariant(text).toDateTime().isValid())
             message = QStringLiteral("%1 %2 is not a date and time; the library reads it as no "
                                      "date. Write ISO 8601, such as 2024-01-02T03:04:05")
                               .arg(key, quoted(text));
         break;
-    case Kind::Name:
-        if (!rule.names.contains(text))
+    case KeyKind::Name: {
+        const QStringList names = rule.names->texts();
+        if (!names.contains(text))
             message = QStringLiteral("%1 %2 is not a %3 name; the library reads it as %4. "
                                      "Write one of: %5 (case-sensitive)")
-                              .arg(key, quoted(text), rule.what, rule.fallback,
-                                   rule.names.join(QLatin1String(", ")));
+                              .arg(key, quoted(text), QLatin1String(rule.names->what),
+                                   QLatin1String(rule.names->fallbackName),
+                                   names.join(QLatin1String(", ")));
         break;
-    case Kind::NameList:
-    case Kind::SimplifiedNameList:
-    case Kind::IntList: {
-        const QString list = rule.kind == Kind::NameList ? text : text.simplified();
+    }
+    case KeyKind::NameList:
+    case KeyKind::SimplifiedNameList:
+    case KeyKind::IntList: {
+        const QString list = rule.kind == KeyKind::NameList ? text : text.simplified();
+        const QStringList names = rule.names ? rule.names->texts() : QStringList();
         QStringList bad;
         for (const QString &item : list.split(QLatin1Char(','))) {
             if (item.isEmpty())
                 continue;
-            const bool good = rule.kind == Kind::IntList ? fitsInteger(item, Kind::Int)
-                                                         : rule.names.contains(item);
+            const bool good = rule.kind == KeyKind::IntList ? fitsInteger(item, KeyKind::Int)
+                                                            : names.contains(item);
             if (!good)
                 bad.append(quoted(item));
         }
@@ -401,7 +711,7 @@ void MachineChecker::checkValue(const QString &key, const Property &property, in
         const bool blanks = std::any_of(bad.cbegin(), bad.cend(), [](const QString &item) {
             return item.at(1).isSpace() || item.at(item.size() - 2).isSpace();
         });
-        if (rule.kind == Kind::IntList) {
+        if (rule.kind == KeyKind::IntList) {
             message = QStringLiteral("%1 lists %2, which the library reads as 0. Write decimal "
                                      "numbers separated by bare commas")
                               .arg(key, bad.join(QLatin1String(", ")));
@@ -412,7 +722,8 @@ void MachineChecker::checkValue(const QString &key, const Property &property, in
                                    blanks ? QStringLiteral(" (a blank around a comma is part "
                                                            "of the name)")
                                           : QString(),
-                                   rule.what, rule.names.join(QLatin1String(", ")));
+                                   QLatin1String(rule.names->what),
+                                   names.join(QLatin1String(", ")));
         }
         break;
     }

@@ -1,61 +1,109 @@
 #ifndef CORVANE_HW_MACHINECHECKER_H
 #define CORVANE_HW_MACHINECHECKER_H
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QStringList>
 
-class QDomElement;
-class QDomNode;
+#include <functional>
 
-// Reads a machine file the way the library does and reports everything the library would
-// silently ignore or misread, each with its line and column.
+class QIODevice;
+class QXmlStreamReader;
+
+namespace Corvane {
+namespace Backends {
+namespace Fake {
+struct KeyRule;
+}
+}
+}
+
+// Reads a machine file the way the library does, once and as a stream, and reports
+// everything the library would silently ignore or misread, each with its line and column.
+// The problems go to the sink in the order of the file once it is read: those about parents
+// need the whole file. The checker keeps what these need of each device (its udi and parent),
+// not the devices' properties.
 class MachineChecker
 {
 public:
     struct Problem
     {
-        int line;
-        int column;
+        qint64 line;
+        qint64 column;
         QString message;
     };
+    using Sink = std::function<void(const Problem &)>;
 
-    // False when the file cannot be read at all; errorString() says why.
+    // Each problem goes to sink as it is found.
+    explicit MachineChecker(Sink sink);
+
+    // False when the file cannot be opened; errorString() says why.
     bool check(const QString &fileName);
+    // Reads device, open for reading, to its end (or to the stream limit).
+    void check(QIODevice *device);
     QString errorString() const { return m_error; }
-    QList<Problem> problems() const { return m_problems; }
+    int problemCount() const { return m_count; }
 
 private:
     struct Property
     {
         QString value;
-        int line;
-        int column;
+        qint64 line = 0;
+        qint64 column = 0;
     };
     struct DeviceEntry
     {
         QString udi;
-        int line;
-        int column;
+        qint64 line = 0;
+        qint64 column = 0;
         QMap<QString, Property> properties;
     };
+    // What the end-of-file checks need of a device.
+    struct Link
+    {
+        QString udi;
+        qint64 deviceLine = 0;
+        QString parent;
+        qint64 line = 0;
+        qint64 column = 0;
+        bool hasParent = false;
+    };
 
-    void report(const QDomNode &node, const QString &message);
-    void report(int line, int column, const QString &message);
-    // QDom places a node at the end of its start tag; the start tag's '<' is what a reader
-    // looks for.
-    void position(const QDomNode &node, int *line, int *column) const;
+    bool next(QXmlStreamReader &reader);
+    void report(qint64 line, qint64 column, const QString &message);
+    void reportHere(const QString &message) { report(m_startLine, m_startColumn, message); }
+    void flush();
 
-    void readDevice(const QDomElement &element);
-    void reportNestedDevices(const QDomNode &parent);
+    void readDevice(QXmlStreamReader &reader);
+    void readProperty(QXmlStreamReader &reader, DeviceEntry &device);
+    // Skips the current element, at depth (the root is at 1), reporting each <device> below it.
+    void skipElement(QXmlStreamReader &reader, qsizetype depth);
+    // As the library's reader, a file nested too deep is refused (see FakeManager).
+    static constexpr qsizetype maxDepth = 250000;
+    bool refuseDepth(QXmlStreamReader &reader, qsizetype depth);
+    int nameId(QStringView name);
+    void reportText(QXmlStreamReader &reader, const QString &where);
+    void reportExternalEntities(QXmlStreamReader &reader);
     void checkDevice(const DeviceEntry &device);
     void checkInterfaces(const Property &property);
-    void checkValue(const QString &key, const Property &property, int ruleIndex);
+    void checkValue(const QString &key, const Property &property,
+                    const Corvane::Backends::Fake::KeyRule &rule);
+    void checkKeyNames(const DeviceEntry &device, const QStringList &offered);
+    void checkLinks();
 
-    QStringList m_lines;
-    QList<DeviceEntry> m_devices;
-    QMap<QString, int> m_udiIndex;
-    QList<Problem> m_problems;
+    Sink m_sink;
+    // The problems found, reported sorted by place at the end.
+    QList<Problem> m_pending;
+    QList<Link> m_links;
+    QHash<QString, int> m_linkIndex;
+    qint64 m_startLine = 0;
+    qint64 m_startColumn = 0;
+    qint64 m_endLine = 1;
+    qint64 m_endColumn = 0;
+    QStringList m_names;
+    QHash<QString, int> m_nameIds;
+    int m_count = 0;
     QString m_error;
 };
 

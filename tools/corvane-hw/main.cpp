@@ -1,6 +1,7 @@
 // corvane-hw: inspects a fake machine through the Corvane library and drives it.
 #include "commands.h"
 #include "devicedescription.h"
+#include "machinesource.h"
 #include "output.h"
 #include "shell.h"
 
@@ -8,7 +9,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
-#include <QtXml/QDomDocument>
 
 #include <cstdio>
 #include <unistd.h>
@@ -68,7 +68,8 @@ QString overview()
                            "UDIs may leave out the prefix /org/nembra/corvane/fakehw/ (on this "
                            "computer, /org/nembra/corvane/udev/).\n"
                            "Exit status: 0 success, 1 nothing found (or problems found by "
-                           "check), 2 usage error.");
+                           "check), 2 usage error or a machine that cannot be read, 3 the "
+                           "output could not be written.");
     return text;
 }
 
@@ -79,7 +80,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
     QTextStream err(stderr);
-    err << "corvane-hw: warning: " << message << '\n';
+    err << "corvane-hw: warning: " << Output::escaped(message) << '\n';
 }
 
 // The first argument that is neither an option nor an option's value.
@@ -96,29 +97,6 @@ QString commandOf(const QStringList &arguments)
         if (!argument.startsWith(QLatin1Char('-')))
             return argument;
     }
-    return QString();
-}
-
-// Tells why the machine file cannot serve, or returns an empty string.
-QString machineProblem(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read the machine file '%1': %2. Pass --machine FILE with "
-                              "a readable file, or --machine :sample for the built-in sample")
-                .arg(fileName, file.errorString());
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&file, false, &message, &line, &column))
-        return QStringLiteral("the machine file '%1' is not well-formed XML (line %2, column "
-                              "%3: %4), so the library loads no device from it. Run "
-                              "'corvane-hw check %1' for details")
-                .arg(fileName)
-                .arg(line)
-                .arg(column)
-                .arg(message);
     return QString();
 }
 
@@ -227,9 +205,16 @@ int main(int argc, char *argv[])
             : 0;
     const int allowed = name == QLatin1String("check") ? 1 : wanted;
     if (positional.size() < wanted || positional.size() > allowed) {
-        usage.error(QStringLiteral("usage: corvane-hw %1 %2; run 'corvane-hw %1 --help' for "
+        const QString arguments = QLatin1String(info->arguments);
+        const QString extra = positional.size() > allowed
+                ? QStringLiteral(" ('%1' is one argument too many)").arg(positional.at(allowed))
+                : QString();
+        usage.error(QStringLiteral("usage: corvane-hw %1%2%3; run 'corvane-hw %1 --help' for "
                                    "details")
-                            .arg(name, QLatin1String(info->arguments)));
+                            .arg(name,
+                                 arguments.isEmpty() ? QStringLiteral(" (no arguments)")
+                                                     : QLatin1Char(' ') + arguments,
+                                 extra));
         return ExitUsage;
     }
 
@@ -272,13 +257,11 @@ int main(int argc, char *argv[])
                                         "from the shell; use --machine FILE or --machine :sample "
                                         "for a machine that can"));
     } else {
-        const QString problem = machineProblem(machine);
+        const QString problem = MachineSource::load(machine);
         if (!problem.isEmpty()) {
             output.error(problem);
             return ExitUsage;
         }
-        // The library reads the variable at the first device operation of the thread.
-        qputenv("CORVANE_FAKEHW", machine.toLocal8Bit());
     }
 
     if (name == QLatin1String("list"))
@@ -303,14 +286,12 @@ int main(int argc, char *argv[])
     Shell shell(output, commands);
     if (parser.isSet(scriptOption)) {
         QFile script(parser.value(scriptOption));
-        if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!script.open(QIODevice::ReadOnly)) {
             output.error(QStringLiteral("cannot read the script '%1': %2")
                                  .arg(script.fileName(), script.errorString()));
             return ExitUsage;
         }
-        QTextStream input(&script);
-        return shell.run(input, false);
+        return shell.run(script.handle(), false);
     }
-    QTextStream input(stdin);
-    return shell.run(input, isatty(fileno(stdin)));
+    return shell.run(STDIN_FILENO, isatty(STDIN_FILENO));
 }

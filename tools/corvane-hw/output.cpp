@@ -1,21 +1,79 @@
 #include "output.h"
 
+#include "commands.h"
+
 #include <QtCore/QJsonDocument>
 
+#include <algorithm>
+
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 Output::Output(bool json, bool compact)
-    : m_out(stdout)
-    , m_err(stderr)
-    , m_json(json)
+    : m_json(json)
     , m_compact(compact)
 {
+    // Unbuffered: each result reaches its reader as it is written, and a failed write is
+    // seen at once.
+    m_out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    m_err.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+QString Output::escaped(const QString &text)
+{
+    const auto special = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return special(c.unicode()); }))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (!special(code)) {
+            result.append(c);
+        } else if (code == u'\n') {
+            result.append(QLatin1String("\\n"));
+        } else if (code == u'\r') {
+            result.append(QLatin1String("\\r"));
+        } else if (code == u'\t') {
+            result.append(QLatin1String("\\t"));
+        } else if (code <= 0xff) {
+            result.append(QStringLiteral("\\x%1").arg(int(code), 2, 16, QLatin1Char('0')));
+        } else {
+            result.append(QStringLiteral("\\u%1").arg(int(code), 4, 16, QLatin1Char('0')));
+        }
+    }
+    return result;
+}
+
+void Output::write(QFile &file, const QByteArray &bytes)
+{
+    if (file.write(bytes) == bytes.size())
+        return;
+    const QString why = file.errorString();
+    if (&file != &m_err) {
+        const QByteArray message = QStringLiteral("corvane-hw: cannot write the output (%1); "
+                                                  "it is incomplete. Check the disk or the "
+                                                  "program reading the output\n")
+                                           .arg(why)
+                                           .toUtf8();
+        (void)m_err.write(message);
+    }
+    // Nothing more can be said where the output goes; the status tells the caller.
+    std::fflush(nullptr);
+    std::_Exit(ExitOutput);
 }
 
 void Output::line(const QString &text)
 {
-    m_out << text << '\n';
-    m_out.flush();
+    write(m_out, (m_json ? text : escaped(text)).toUtf8() + '\n');
+}
+
+void Output::prompt(const QString &text)
+{
+    write(m_out, text.toUtf8());
 }
 
 void Output::object(const QJsonObject &object)
@@ -24,8 +82,7 @@ void Output::object(const QJsonObject &object)
     QByteArray text = QJsonDocument(object).toJson(format);
     if (!text.endsWith('\n'))
         text.append('\n');
-    m_out << QString::fromUtf8(text);
-    m_out.flush();
+    write(m_out, text);
 }
 
 void Output::error(const QString &message)
@@ -34,12 +91,10 @@ void Output::error(const QString &message)
         object({{QStringLiteral("error"), message}});
         return;
     }
-    m_err << "corvane-hw: " << message << '\n';
-    m_err.flush();
+    write(m_err, "corvane-hw: " + escaped(message).toUtf8() + '\n');
 }
 
 void Output::warning(const QString &message)
 {
-    m_err << "corvane-hw: warning: " << message << '\n';
-    m_err.flush();
+    write(m_err, "corvane-hw: warning: " + escaped(message).toUtf8() + '\n');
 }

@@ -1,13 +1,17 @@
 #ifndef CORVANE_HW_OUTPUT_H
 #define CORVANE_HW_OUTPUT_H
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonObject>
-#include <QtCore/QTextStream>
 
 // Where the tool writes: text lines for people or one JSON document per result for programs.
 // Errors go to standard error in text mode and, in JSON mode, also as {"error": ...} objects
 // on standard output when compact output is on (the shell), so that a reader of the stream
 // sees them in place.
+//
+// Text lines have their control characters escaped, so that a machine value holding a line
+// break cannot make up a line of its own. A write that fails ends the tool: the message goes
+// to standard error and the exit status is ExitOutput.
 class Output
 {
 public:
@@ -19,10 +23,18 @@ public:
     void object(const QJsonObject &object);
     void error(const QString &message);
     void warning(const QString &message);
+    // Text without a line end, as the shell's prompt.
+    void prompt(const QString &text);
+
+    // text with C0 and C1 control characters, DEL and the Unicode line and paragraph
+    // separators written as escapes (\n, \r, \t, \xHH, \u2028).
+    static QString escaped(const QString &text);
 
 private:
-    QTextStream m_out;
-    QTextStream m_err;
+    void write(QFile &file, const QByteArray &bytes);
+
+    QFile m_out;
+    QFile m_err;
     bool m_json;
     bool m_compact;
 };

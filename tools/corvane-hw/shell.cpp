@@ -12,7 +12,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
-#include <QtCore/QTextStream>
+
+#include <cerrno>
+#include <unistd.h>
 
 using Corvane::Device;
 using Corvane::DeviceInterface;
@@ -49,6 +51,60 @@ bool parseChargeState(Device &device, const QString &text, int *state)
     return false;
 }
 
+// Lines of a file descriptor, read with read(2) in blocks: a pipe or a terminal gives what it
+// has at once, so a line is run as soon as it arrives.
+class LineReader
+{
+public:
+    explicit LineReader(int fd)
+        : m_fd(fd)
+    {
+    }
+
+    // The next line without its line end, at most Shell::maxLineLength bytes. A longer line
+    // is read to its end and dropped, so memory stays bounded; *tooLong tells of it. False at
+    // the end of the input.
+    bool next(QByteArray *line, bool *tooLong)
+    {
+        *tooLong = false;
+        line->clear();
+        while (true) {
+            const qsizetype end = m_buffer.indexOf('\n', m_start);
+            const qsizetype stop = end < 0 ? m_buffer.size() : end;
+            if (!*tooLong && line->size() + (stop - m_start) > Shell::maxLineLength) {
+                *tooLong = true;
+                line->clear();
+            }
+            if (!*tooLong)
+                line->append(m_buffer.constData() + m_start, stop - m_start);
+            if (end >= 0) {
+                m_start = end + 1;
+                return true;
+            }
+            m_buffer.clear();
+            m_start = 0;
+            if (!fill())
+                return *tooLong || !line->isEmpty(); // the last line, without a line end
+        }
+    }
+
+private:
+    bool fill()
+    {
+        m_buffer.resize(64 * 1024);
+        ssize_t got;
+        do {
+            got = ::read(m_fd, m_buffer.data(), size_t(m_buffer.size()));
+        } while (got < 0 && errno == EINTR);
+        m_buffer.resize(got > 0 ? qsizetype(got) : 0);
+        return got > 0;
+    }
+
+    int m_fd;
+    QByteArray m_buffer;
+    qsizetype m_start = 0;
+};
+
 } // namespace
 
 Shell::Shell(Output &output, Commands &commands)
@@ -78,22 +134,31 @@ QString Shell::helpText()
             "Notifications are printed as they arrive: [signalName] UDI details.");
 }
 
-int Shell::run(QTextStream &input, bool interactive)
+int Shell::run(int input, bool interactive)
 {
     NotificationListener listener(m_out);
     listener.attachAll();
 
     bool allRan = true;
-    QTextStream prompt(stdout);
+    LineReader reader(input);
+    QByteArray bytes;
+    qint64 number = 0;
     while (true) {
-        if (interactive) {
-            prompt << "corvane-hw> ";
-            prompt.flush();
-        }
-        QString line;
-        if (!input.readLineInto(&line))
+        if (interactive)
+            m_out.prompt(QStringLiteral("corvane-hw> "));
+        bool tooLong = false;
+        if (!reader.next(&bytes, &tooLong))
             break;
-        line = line.trimmed();
+        ++number;
+        if (tooLong) {
+            m_out.error(QStringLiteral("line %1 is longer than %2 KiB and is skipped; write "
+                                       "shorter lines")
+                                .arg(number)
+                                .arg(maxLineLength / 1024));
+            allRan = false;
+            continue;
+        }
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line == QLatin1String("quit") || line == QLatin1String("exit"))
@@ -178,7 +243,9 @@ bool Shell::runLine(const QString &line)
     const QString command = tokens.constFirst().text;
 
     if (command == QLatin1String("help")) {
-        m_out.line(helpText());
+        const QStringList lines = helpText().split(QLatin1Char('\n'));
+        for (const QString &text : lines)
+            m_out.line(text);
         return true;
     }
     if (command == QLatin1String("tree"))

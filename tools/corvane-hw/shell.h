@@ -6,7 +6,6 @@
 class Commands;
 class NotificationListener;
 class Output;
-class QTextStream;
 
 // Reads commands one a line and runs them against the machine, while the notification
 // listener prints what the library announces. A line that cannot be run prints an error and
@@ -16,17 +15,28 @@ class Shell
 public:
     Shell(Output &output, Commands &commands);
 
-    // Runs every line of input; 0 when every line could be run, 1 otherwise.
-    int run(QTextStream &input, bool interactive);
+    // The longest line the shell reads; a longer one is skipped with a message.
+    static constexpr qint64 maxLineLength = 64 * 1024;
+
+    // Runs every line read from the file descriptor input; 0 when every line could be run,
+    // 1 otherwise.
+    int run(int input, bool interactive);
 
     static QString helpText();
 
-private:
+    // One word of a line: its text without quotes and where it starts in the line.
     struct Token
     {
         QString text;
         qsizetype start;
     };
+    // The words of a line. A word ends at white space outside quotes; '...' and "..." quote
+    // blanks and lose their quotes, an unclosed quote runs to the end of the line.
+    static QList<Token> tokenize(const QString &line);
+    // The text of the line from token index on; a single quoted token loses its quotes.
+    static QString rest(const QString &line, const QList<Token> &tokens, int index);
+
+private:
 
     // False when the line could not be run (unknown command, bad arguments, unknown UDI).
     bool runLine(const QString &line);
@@ -34,10 +44,6 @@ private:
     bool requireArguments(const QString &command, const QList<Token> &tokens, int count,
                           const QString &usage);
     void result(const QString &command, const QString &udi, bool ok, const QString &refusal);
-
-    static QList<Token> tokenize(const QString &line);
-    // The text of the line from token index on; a single quoted token loses its quotes.
-    static QString rest(const QString &line, const QList<Token> &tokens, int index);
 
     Output &m_out;
     Commands &m_commands;

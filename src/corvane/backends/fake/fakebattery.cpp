@@ -10,37 +10,14 @@ namespace Fake {
 
 namespace {
 
-const FakeDeviceInterface::Name<Corvane::Battery::BatteryType> batteryTypeNames[] = {
-    {"pda", Corvane::Battery::PdaBattery},
-    {"ups", Corvane::Battery::UpsBattery},
-    {"primary", Corvane::Battery::PrimaryBattery},
-    {"mouse", Corvane::Battery::MouseBattery},
-    {"keyboard", Corvane::Battery::KeyboardBattery},
-    {"keyboard_mouse", Corvane::Battery::KeyboardMouseBattery},
-    {"camera", Corvane::Battery::CameraBattery},
-    {"gaminginput", Corvane::Battery::GamingInputBattery},
-    {"bluetooth", Corvane::Battery::BluetoothBattery},
-    {"tablet", Corvane::Battery::TabletBattery},
-};
 
-// "noCharge" is written but never matched on reading: any unknown text reads as NoCharge too.
-const FakeDeviceInterface::Name<Corvane::Battery::ChargeState> chargeStateNames[] = {
-    {"charging", Corvane::Battery::Charging},
-    {"discharging", Corvane::Battery::Discharging},
-    {"fullyCharged", Corvane::Battery::FullyCharged},
-};
 
+// The text the machine file uses for state; empty for a value without one.
 QString chargeStateName(Corvane::Battery::ChargeState state)
 {
-    switch (state) {
-    case Corvane::Battery::NoCharge:
-        return QStringLiteral("noCharge");
-    case Corvane::Battery::Charging:
-        return QStringLiteral("charging");
-    case Corvane::Battery::Discharging:
-        return QStringLiteral("discharging");
-    case Corvane::Battery::FullyCharged:
-        return QStringLiteral("fullyCharged");
+    for (const KeyName &name : *keyRule(Key::ChargeState).names) {
+        if (name.value == state)
+            return QLatin1String(name.text);
     }
     return QStringLiteral("");
 }
@@ -71,61 +48,60 @@ FakeBattery::~FakeBattery() = default;
 
 bool FakeBattery::isPresent() const
 {
-    return readBool(QStringLiteral("isPresent"));
+    return readBool(Key::BatteryPresent);
 }
 
 Corvane::Battery::BatteryType FakeBattery::type() const
 {
-    return readName(QStringLiteral("batteryType"), batteryTypeNames,
-                    Corvane::Battery::UnknownBattery);
+    return readName<Corvane::Battery::BatteryType>(Key::BatteryType);
 }
 
 int FakeBattery::chargePercent() const
 {
-    return percentOf(readInt(QStringLiteral("currentLevel")),
-                     readInt(QStringLiteral("lastFullLevel")));
+    return percentOf(readInt(Key::CurrentLevel),
+                     readInt(Key::LastFullLevel));
 }
 
 int FakeBattery::capacity() const
 {
-    return readInt(QStringLiteral("capacity"));
+    return readInt(Key::BatteryCapacity);
 }
 
 bool FakeBattery::isRechargeable() const
 {
-    return readBool(QStringLiteral("isRechargeable"));
+    return readBool(Key::Rechargeable);
 }
 
 bool FakeBattery::isPowerSupply() const
 {
-    return readBool(QStringLiteral("isPowerSupply"));
+    return readBool(Key::PowerSupply);
 }
 
 Corvane::Battery::ChargeState FakeBattery::chargeState() const
 {
-    return readName(QStringLiteral("chargeState"), chargeStateNames, Corvane::Battery::NoCharge);
+    return readName<Corvane::Battery::ChargeState>(Key::ChargeState);
 }
 
 qlonglong FakeBattery::timeToEmpty() const
 {
-    return readLongLong(QStringLiteral("timeToEmpty"));
+    return readLongLong(Key::TimeToEmpty);
 }
 
 qlonglong FakeBattery::timeToFull() const
 {
-    return readLongLong(QStringLiteral("timeToFull"));
+    return readLongLong(Key::TimeToFull);
 }
 
 void FakeBattery::setChargeState(Corvane::Battery::ChargeState newState)
 {
-    hostDevice()->setProperty(QStringLiteral("chargeState"), chargeStateName(newState));
+    hostDevice()->setProperty(keyText(Key::ChargeState), chargeStateName(newState));
     const QString udi = hostDevice()->udi();
     Q_EMIT chargeStateChanged(newState, udi);
 }
 
 void FakeBattery::setChargeLevel(int newLevel)
 {
-    hostDevice()->setProperty(QStringLiteral("currentLevel"), newLevel);
+    hostDevice()->setProperty(keyText(Key::CurrentLevel), newLevel);
     const int percent = chargePercent();
     const QString udi = hostDevice()->udi();
     Q_EMIT chargePercentChanged(percent, udi);
@@ -133,47 +109,47 @@ void FakeBattery::setChargeLevel(int newLevel)
 
 Corvane::Battery::Technology FakeBattery::technology() const
 {
-    return Corvane::Battery::Technology(readInt(QStringLiteral("technology")));
+    return Corvane::Battery::Technology(readInt(Key::Technology));
 }
 
 double FakeBattery::energy() const
 {
-    return readDouble(QStringLiteral("energy"));
+    return readDouble(Key::Energy);
 }
 
 double FakeBattery::energyFull() const
 {
-    return readDouble(QStringLiteral("energyFull"));
+    return readDouble(Key::EnergyFull);
 }
 
 double FakeBattery::energyFullDesign() const
 {
-    return readDouble(QStringLiteral("energyFullDesign"));
+    return readDouble(Key::EnergyFullDesign);
 }
 
 double FakeBattery::energyRate() const
 {
-    return readDouble(QStringLiteral("energyRate"));
+    return readDouble(Key::EnergyRate);
 }
 
 double FakeBattery::voltage() const
 {
-    return readDouble(QStringLiteral("voltage"));
+    return readDouble(Key::Voltage);
 }
 
 double FakeBattery::temperature() const
 {
-    return readDouble(QStringLiteral("temperature"));
+    return readDouble(Key::Temperature);
 }
 
 QString FakeBattery::serial() const
 {
-    return readString(QStringLiteral("serial"));
+    return readString(Key::BatterySerial);
 }
 
 qlonglong FakeBattery::remainingTime() const
 {
-    return readLongLong(QStringLiteral("remainingTime"));
+    return readLongLong(Key::RemainingTime);
 }
 
 } // namespace Fake

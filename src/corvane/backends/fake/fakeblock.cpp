@@ -13,17 +13,17 @@ FakeBlock::~FakeBlock() = default;
 
 int FakeBlock::deviceMajor() const
 {
-    return readInt(QStringLiteral("major"));
+    return readInt(Key::Major);
 }
 
 int FakeBlock::deviceMinor() const
 {
-    return readInt(QStringLiteral("minor"));
+    return readInt(Key::Minor);
 }
 
 QString FakeBlock::device() const
 {
-    return readString(QStringLiteral("device"));
+    return readString(Key::BlockDevice);
 }
 
 } // namespace Fake

@@ -11,13 +11,13 @@ FakeCamera::FakeCamera(FakeDevice *device)
 QStringList FakeCamera::supportedProtocols() const
 {
     // A camera has one access method; an absent one still makes one (empty) protocol.
-    return { readString(QStringLiteral("accessMethod")) };
+    return { readString(Key::AccessMethod) };
 }
 
 QStringList FakeCamera::supportedDrivers(QString protocol) const
 {
     Q_UNUSED(protocol);
-    if (!readBool(QStringLiteral("gphotoSupport")))
+    if (!readBool(Key::GphotoSupport))
         return QStringList();
     return { QStringLiteral("gphoto") };
 }

@@ -1,5 +1,6 @@
 #include "fakedevice.h"
 #include "fakedevice_p.h"
+#include "fakekeys.h"
 
 #include "fakebattery.h"
 #include "fakeblock.h"
@@ -33,7 +34,7 @@ FakeDevice::FakeDevice(const QString &udi, const QMap<QString, QVariant> &proper
     d->udi = udi;
     d->properties = propertyMap;
     // Only the ends are trimmed before the split: a blank after a comma spoils the next name.
-    const QStringList names = d->properties[QStringLiteral("interfaces")].toString().simplified().split(
+    const QStringList names = d->properties[keyText(Key::Interfaces)].toString().simplified().split(
             QLatin1Char(','));
     for (const QString &name : names)
         d->addInterface(Corvane::DeviceInterface::stringToType(name));
@@ -70,17 +71,17 @@ QString FakeDevice::udi() const
 
 QString FakeDevice::parentUdi() const
 {
-    return property(QStringLiteral("parent")).toString();
+    return property(keyText(Key::Parent)).toString();
 }
 
 QString FakeDevice::vendor() const
 {
-    return property(QStringLiteral("vendor")).toString();
+    return property(keyText(Key::Vendor)).toString();
 }
 
 QString FakeDevice::product() const
 {
-    return property(QStringLiteral("name")).toString();
+    return property(keyText(Key::Name)).toString();
 }
 
 QString FakeDevice::description() const
@@ -115,8 +116,8 @@ QStringList FakeDevice::emblems() const
 {
     if (!hasInterface(Type::StorageAccess))
         return QStringList();
-    return {property(QStringLiteral("isMounted")).toBool() ? QStringLiteral("emblem-mounted")
-                                                           : QStringLiteral("emblem-unmounted")};
+    return {property(keyText(Key::Mounted)).toBool() ? QStringLiteral("emblem-mounted")
+                                                   : QStringLiteral("emblem-unmounted")};
 }
 
 bool FakeDevice::hasInterface(const Type &type) const

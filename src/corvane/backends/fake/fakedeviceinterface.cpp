@@ -16,9 +16,9 @@ FakeDeviceInterface::FakeDeviceInterface(FakeDevice *device)
 
 FakeDeviceInterface::~FakeDeviceInterface() = default;
 
-QVariant FakeDeviceInterface::readValue(const QString &key) const
+QVariant FakeDeviceInterface::readValue(Key key) const
 {
-    return m_device->property(key);
+    return m_device->property(keyText(key));
 }
 
 bool FakeDeviceInterface::toBool(const QVariant &value)

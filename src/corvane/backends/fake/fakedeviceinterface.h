@@ -8,7 +8,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
-#include <iterator>
+#include "fakekeys.h"
 
 namespace Corvane {
 namespace Backends {
@@ -45,42 +45,34 @@ public:
     static double toDouble(const QVariant &value);
     static QStringList toList(const QVariant &value, int rules);
 
-    // One entry of a name table: the text of the machine file and the value it stands for.
-    template<typename Value>
-    struct Name
-    {
-        const char *text;
-        Value value;
-    };
-
-    // The value whose text equals text exactly (case-sensitive), or fallback.
-    template<typename Value, std::size_t N>
-    static Value lookupName(const QString &text, const Name<Value> (&table)[N], Value fallback)
-    {
-        for (const Name<Value> &entry : table) {
-            if (text == QLatin1String(entry.text))
-                return entry.value;
-        }
-        return fallback;
-    }
-
 protected:
-    QVariant readValue(const QString &key) const;
-    QString readString(const QString &key) const { return readValue(key).toString(); }
-    bool readBool(const QString &key) const { return toBool(readValue(key)); }
-    int readInt(const QString &key) const { return toInt(readValue(key)); }
-    qlonglong readLongLong(const QString &key) const { return toLongLong(readValue(key)); }
-    qulonglong readULongLong(const QString &key) const { return toULongLong(readValue(key)); }
-    double readDouble(const QString &key) const { return toDouble(readValue(key)); }
-    QDateTime readDateTime(const QString &key) const { return readValue(key).toDateTime(); }
-    QStringList readList(const QString &key, int rules) const
+    // The getters read their keys by the rows of the key table, so that each key's text and
+    // each name table exist once, shared with the tools that check machine files.
+    QVariant readValue(Key key) const;
+    QString readString(Key key) const { return readValue(key).toString(); }
+    bool readBool(Key key) const { return toBool(readValue(key)); }
+    int readInt(Key key) const { return toInt(readValue(key)); }
+    qlonglong readLongLong(Key key) const { return toLongLong(readValue(key)); }
+    qulonglong readULongLong(Key key) const { return toULongLong(readValue(key)); }
+    double readDouble(Key key) const { return toDouble(readValue(key)); }
+    QDateTime readDateTime(Key key) const { return readValue(key).toDateTime(); }
+    QStringList readList(Key key, int rules) const { return toList(readValue(key), rules); }
+    // The value of the key's name table for the stored text, or the table's fallback.
+    template<typename Value>
+    Value readName(Key key) const
     {
-        return toList(readValue(key), rules);
+        return Value(keyRule(key).names->lookup(readString(key)));
     }
-    template<typename Value, std::size_t N>
-    Value readName(const QString &key, const Name<Value> (&table)[N], Value fallback) const
+    // The values of the table's names in a comma list, or-ed together; other items add nothing.
+    template<typename Flags>
+    Flags readNameList(Key key, int rules) const
     {
-        return lookupName(readString(key), table, fallback);
+        const NameTable *names = keyRule(key).names;
+        Flags result;
+        const QStringList items = readList(key, rules);
+        for (const QString &item : items)
+            result |= typename Flags::enum_type(names->lookup(item));
+        return result;
     }
 
 private:

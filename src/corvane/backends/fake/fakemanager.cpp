@@ -1,6 +1,7 @@
 #include "fakemanager.h"
 
 #include "fakedevice.h"
+#include "fakemachinestream.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
@@ -30,13 +31,27 @@ QXmlStreamReader::TokenType readContent(QXmlStreamReader &reader)
     return reader.tokenType();
 }
 
-// Leaves the reader on the end of the current element.
+// The stream reader keeps a record of every open element, about a hundred bytes each, so
+// nesting costs far more memory than the text that makes it. A machine is three levels deep;
+// a file nested deeper than this is refused rather than held.
+constexpr int maxDepth = 250000;
+
+// Refuses an element opened at depth (the document element is at 1). True when refused.
+bool refuseDepth(QXmlStreamReader &reader, int depth)
+{
+    if (depth <= maxDepth)
+        return false;
+    reader.raiseError(FakeManager::depthErrorString());
+    return true;
+}
+
+// Leaves the reader on the end of the current element, which is a child of a device.
 void skipElement(QXmlStreamReader &reader)
 {
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         const QXmlStreamReader::TokenType token = readContent(reader);
-        if (token == QXmlStreamReader::StartElement)
-            ++depth;
+        if (token == QXmlStreamReader::StartElement && refuseDepth(reader, 2 + ++depth))
+            return;
         else if (token == QXmlStreamReader::EndElement)
             --depth;
     }
@@ -51,7 +66,8 @@ QString readElementText(QXmlStreamReader &reader)
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         switch (readContent(reader)) {
         case QXmlStreamReader::StartElement:
-            ++depth;
+            if (refuseDepth(reader, 2 + ++depth))
+                return text;
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -107,6 +123,7 @@ QDomElement readDeviceElement(QXmlStreamReader &reader, QDomDocument &document)
     return device;
 }
 
+
 } // namespace
 
 class FakeManagerPrivate
@@ -117,6 +134,7 @@ public:
     QMap<QString, FakeDevice *> pluggedDevices;
     QMap<QString, QMap<QString, QVariant>> unpluggedDevices;
     QString machineFile;
+    FakeManager::ReadError readError;
 
     // One copy of each text while a file is read: a machine repeats its keys and most of its
     // values (parents, interface lists, booleans) from device to device, and the devices then
@@ -140,7 +158,27 @@ FakeManager::FakeManager(QObject *parent, const QString &machineFile)
     parseMachineFile();
 }
 
+FakeManager::FakeManager(QObject *parent, QIODevice *device, const QString &name)
+    : Corvane::Ifaces::DeviceManager(parent)
+    , d(new FakeManagerPrivate)
+{
+    d->machineFile = name;
+    readMachine(device);
+}
+
 FakeManager::~FakeManager() = default;
+
+
+QString FakeManager::depthErrorString()
+{
+    return QStringLiteral("the elements are nested deeper than %1 levels").arg(maxDepth);
+}
+
+FakeManager::ReadError FakeManager::readError() const
+{
+    return d->readError;
+}
+
 
 QString FakeManager::udiRoot() const
 {
@@ -162,7 +200,7 @@ QStringList FakeManager::udisOfType(const QString &parentUdi, Type type)
     QStringList result;
     if (!parentUdi.isEmpty()) {
         for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
-            if (it.value()->property(QStringLiteral("parent")).toString() == parentUdi
+            if (it.value()->parentUdi() == parentUdi
                 && (type == Type::Unknown || it.value()->hasInterface(type)))
                 result.append(it.key());
         }
@@ -219,14 +257,22 @@ void FakeManager::parseMachineFile()
     QFile file(d->machineFile);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << parseMachineFileSignature << "Error while opening " << d->machineFile;
+        d->readError.reason = ReadError::CannotOpen;
+        d->readError.message = file.errorString();
         return;
     }
+    readMachine(&file);
+}
+
+void FakeManager::readMachine(QIODevice *device)
+{
 
     // The file is streamed rather than loaded as a whole document tree: a tree costs a few
     // kilobytes per element, so a file of a million elements would take gigabytes. Only the
     // device elements of the root are kept, each as a small element of its own, and devices
     // are announced only once the whole file has proved well-formed.
-    QXmlStreamReader reader(&file);
+    FakeMachineStream stream(device);
+    QXmlStreamReader reader(&stream);
     reader.setNamespaceProcessing(false);
     QDomDocument scratch;
     QList<FakeDevice *> devices;
@@ -244,7 +290,9 @@ void FakeManager::parseMachineFile()
             --depth;
         } else if (reader.isStartElement()) {
             documentElementSeen = true;
-            if (++depth != 2 || reader.qualifiedName() != QLatin1String("device"))
+            if (refuseDepth(reader, ++depth))
+                break;
+            if (depth != 2 || reader.qualifiedName() != QLatin1String("device"))
                 continue;
             const QDomElement element = readDeviceElement(reader, scratch);
             --depth;
@@ -254,13 +302,15 @@ void FakeManager::parseMachineFile()
                 devices.append(device);
         }
     }
-    if (reader.hasError()) {
+    if (reader.hasError() || stream.exceeded()) {
         qDeleteAll(devices);
         qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
-        file.close();
+        d->readError.reason = stream.exceeded() ? ReadError::TooLong : ReadError::NotWellFormed;
+        d->readError.message = stream.exceeded() ? stream.exceededMessage() : reader.errorString();
+        d->readError.line = reader.lineNumber();
+        d->readError.column = reader.columnNumber() + 1;
         return;
     }
-    file.close();
 
     qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
 

@@ -8,6 +8,8 @@
 #include <QtCore/QVariant>
 #include <QtXml/QDomElement>
 
+class QIODevice;
+
 #include "fakedevice.h"
 
 namespace Corvane {
@@ -22,7 +24,24 @@ class FakeManager : public Corvane::Ifaces::DeviceManager
     Q_OBJECT
 public:
     FakeManager(QObject *parent, const QString &machineFile);
+    // Reads the machine from device, which must be open for reading; name is what
+    // machineFile() answers. The device is read once, as a stream, so a pipe serves as well.
+    FakeManager(QObject *parent, QIODevice *device, const QString &name);
     ~FakeManager() override;
+
+    // Why the machine could not be read: what went wrong and, for a file that is not
+    // well-formed, where (line and column from 1). An empty message when it was read.
+    struct ReadError
+    {
+        enum Reason { None, CannotOpen, NotWellFormed, TooLong };
+        Reason reason = None;
+        QString message;
+        qint64 line = 0;
+        qint64 column = 0;
+    };
+    ReadError readError() const;
+    // The reader's message for a file nested deeper than it holds.
+    static QString depthErrorString();
 
     QString udiRoot() const override;
     QSet<Corvane::DeviceInterface::Type> interfaceTypes() const override;
@@ -43,6 +62,7 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void parseMachineFile();
+    void readMachine(QIODevice *device);
     FakeDevice *parseDeviceElement(const QDomElement &element);
 
 private:

@@ -10,18 +10,12 @@ FakeNetworkShare::FakeNetworkShare(FakeDevice *device)
 
 Corvane::NetworkShare::ShareType FakeNetworkShare::type() const
 {
-    using Share = Corvane::NetworkShare;
-    static const Name<Share::ShareType> names[] = {
-        {"nfs", Share::Nfs},
-        {"cifs", Share::Cifs},
-        {"smb3", Share::Smb3},
-    };
-    return readName(QStringLiteral("type"), names, Share::Unknown);
+    return readName<Corvane::NetworkShare::ShareType>(Key::ShareType);
 }
 
 QUrl FakeNetworkShare::url() const
 {
-    return QUrl(readString(QStringLiteral("url")), QUrl::TolerantMode);
+    return QUrl(readString(Key::ShareUrl), QUrl::TolerantMode);
 }
 
 } // namespace Fake

@@ -12,13 +12,13 @@ FakePortableMediaPlayer::FakePortableMediaPlayer(FakeDevice *device)
 // stays at the start of the next item.
 QStringList FakePortableMediaPlayer::supportedProtocols() const
 {
-    return readList(QStringLiteral("supportedProtocols"), Simplify);
+    return readList(Key::PlayerProtocols, Simplify);
 }
 
 QStringList FakePortableMediaPlayer::supportedDrivers(QString protocol) const
 {
     Q_UNUSED(protocol);
-    return readList(QStringLiteral("supportedDrivers"), Simplify);
+    return readList(Key::PlayerDrivers, Simplify);
 }
 
 QVariant FakePortableMediaPlayer::driverHandle(const QString &driver) const

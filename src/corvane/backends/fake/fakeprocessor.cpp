@@ -10,38 +10,23 @@ FakeProcessor::FakeProcessor(FakeDevice *device)
 
 int FakeProcessor::number() const
 {
-    return readInt(QStringLiteral("number"));
+    return readInt(Key::ProcessorNumber);
 }
 
 int FakeProcessor::maxSpeed() const
 {
-    return readInt(QStringLiteral("maxSpeed"));
+    return readInt(Key::MaxSpeed);
 }
 
 bool FakeProcessor::canChangeFrequency() const
 {
-    return readBool(QStringLiteral("canChangeFrequency"));
+    return readBool(Key::CanChangeFrequency);
 }
 
 Corvane::Processor::InstructionSets FakeProcessor::instructionSets() const
 {
-    using Set = Corvane::Processor;
-    static const Name<Set::InstructionSet> names[] = {
-        {"mmx", Set::IntelMmx},
-        {"sse", Set::IntelSse},
-        {"sse2", Set::IntelSse2},
-        {"sse3", Set::IntelSse3},
-        {"sse4", Set::IntelSse4},
-        {"3dnow", Set::Amd3DNow},
-        {"altivec", Set::AltiVec},
-    };
-
     // The list is split as stored: an item with blanks around it names nothing.
-    Set::InstructionSets sets = Set::NoExtensions;
-    const QStringList items = readList(QStringLiteral("instructionSets"), KeepBlanks);
-    for (const QString &item : items)
-        sets |= lookupName(item, names, Set::NoExtensions);
-    return sets;
+    return readNameList<Corvane::Processor::InstructionSets>(Key::InstructionSets, KeepBlanks);
 }
 
 } // namespace Fake

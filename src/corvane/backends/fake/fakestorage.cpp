@@ -15,55 +15,38 @@ FakeStorage::~FakeStorage() = default;
 
 Drive::Bus FakeStorage::bus() const
 {
-    static const Name<Drive::Bus> buses[] = {
-        {"ide", Drive::Ide},
-        {"usb", Drive::Usb},
-        {"ieee1394", Drive::Ieee1394},
-        {"scsi", Drive::Scsi},
-        {"sata", Drive::Sata},
-    };
-    return readName(QStringLiteral("bus"), buses, Drive::Platform);
+    return readName<Drive::Bus>(Key::Bus);
 }
 
 Drive::DriveType FakeStorage::driveType() const
 {
     // No text stands for Xd.
-    static const Name<Drive::DriveType> types[] = {
-        {"disk", Drive::HardDisk},
-        {"cdrom", Drive::CdromDrive},
-        {"floppy", Drive::Floppy},
-        {"tape", Drive::Tape},
-        {"compact_flash", Drive::CompactFlash},
-        {"memory_stick", Drive::MemoryStick},
-        {"smart_media", Drive::SmartMedia},
-        {"sd_mmc", Drive::SdMmc},
-    };
-    return readName(QStringLiteral("driveType"), types, Drive::HardDisk);
+    return readName<Drive::DriveType>(Key::DriveType);
 }
 
 bool FakeStorage::isRemovable() const
 {
-    return readBool(QStringLiteral("isRemovable"));
+    return readBool(Key::Removable);
 }
 
 bool FakeStorage::isHotpluggable() const
 {
-    return readBool(QStringLiteral("isHotpluggable"));
+    return readBool(Key::Hotpluggable);
 }
 
 qulonglong FakeStorage::size() const
 {
-    return readULongLong(QStringLiteral("size"));
+    return readULongLong(Key::DriveSize);
 }
 
 QDateTime FakeStorage::timeDetected() const
 {
-    return readDateTime(QStringLiteral("timeDetected"));
+    return readDateTime(Key::TimeDetected);
 }
 
 QDateTime FakeStorage::timeMediaDetected() const
 {
-    return readDateTime(QStringLiteral("timeMediaDetected"));
+    return readDateTime(Key::TimeMediaDetected);
 }
 
 } // namespace Fake

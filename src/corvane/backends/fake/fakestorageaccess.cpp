@@ -8,9 +8,9 @@ namespace Fake {
 
 namespace {
 
-QString mountedKey()
+const QString &mountedKey()
 {
-    return QStringLiteral("isMounted");
+    return keyText(Key::Mounted);
 }
 
 } // namespace
@@ -25,22 +25,22 @@ FakeStorageAccess::~FakeStorageAccess() = default;
 
 bool FakeStorageAccess::isAccessible() const
 {
-    return readBool(mountedKey());
+    return readBool(Key::Mounted);
 }
 
 QString FakeStorageAccess::filePath() const
 {
-    return readString(QStringLiteral("mountPoint"));
+    return readString(Key::MountPoint);
 }
 
 bool FakeStorageAccess::isIgnored() const
 {
-    return readBool(QStringLiteral("isIgnored"));
+    return readBool(Key::AccessIgnored);
 }
 
 bool FakeStorageAccess::isEncrypted() const
 {
-    return readBool(QStringLiteral("isEncrypted"));
+    return readBool(Key::Encrypted);
 }
 
 bool FakeStorageAccess::setup()

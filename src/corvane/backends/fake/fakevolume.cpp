@@ -15,39 +15,32 @@ FakeVolume::~FakeVolume() = default;
 
 bool FakeVolume::isIgnored() const
 {
-    return readBool(QStringLiteral("isIgnored"));
+    return readBool(Key::VolumeIgnored);
 }
 
 Volume::UsageType FakeVolume::usage() const
 {
-    static const Name<Volume::UsageType> usages[] = {
-        {"filesystem", Volume::FileSystem},
-        {"partitiontable", Volume::PartitionTable},
-        {"raid", Volume::Raid},
-        {"unused", Volume::Unused},
-        {"encrypted", Volume::Encrypted},
-    };
-    return readName(QStringLiteral("usage"), usages, Volume::Other);
+    return readName<Volume::UsageType>(Key::Usage);
 }
 
 QString FakeVolume::fsType() const
 {
-    return readString(QStringLiteral("fsType"));
+    return readString(Key::FsType);
 }
 
 QString FakeVolume::label() const
 {
-    return readString(QStringLiteral("label"));
+    return readString(Key::Label);
 }
 
 QString FakeVolume::uuid() const
 {
-    return readString(QStringLiteral("uuid"));
+    return readString(Key::Uuid);
 }
 
 qulonglong FakeVolume::size() const
 {
-    return readULongLong(QStringLiteral("size"));
+    return readULongLong(Key::VolumeSize);
 }
 
 QString FakeVolume::encryptedContainerUdi() const
