@@ -1,4 +1,5 @@
 #include "fakedevice.h"
+#include "fakechildindex.h"
 #include "fakedevice_p.h"
 #include "fakekeys.h"
 
@@ -27,6 +28,16 @@ namespace Backends {
 namespace Fake {
 
 using Type = Corvane::DeviceInterface::Type;
+
+namespace {
+
+// The parent UDI as parentUdi() gives it, read without adding an absent key.
+QString storedParent(const QMap<QString, QVariant> &properties)
+{
+    return properties.value(keyText(Key::Parent)).toString();
+}
+
+} // namespace
 
 FakeDevice::FakeDevice(const QString &udi, const QMap<QString, QVariant> &propertyMap)
     : d(QSharedPointer<Private>::create())
@@ -210,7 +221,11 @@ bool FakeDevice::setProperty(const QString &key, const QVariant &value)
         return false;
     const int change = d->properties.contains(key) ? Corvane::GenericInterface::PropertyModified
                                                    : Corvane::GenericInterface::PropertyAdded;
+    const bool reparents = d->childIndex && key == keyText(Key::Parent);
+    const QString oldParent = reparents ? storedParent(d->properties) : QString();
     d->properties.insert(key, value);
+    if (reparents)
+        d->childIndex->move(d->udi, oldParent, storedParent(d->properties));
     Q_EMIT d->propertyChanged({{key, change}});
     return true;
 }
@@ -219,7 +234,11 @@ bool FakeDevice::removeProperty(const QString &key)
 {
     if (d->broken || !d->properties.contains(key))
         return false;
+    const bool reparents = d->childIndex && key == keyText(Key::Parent);
+    const QString oldParent = reparents ? storedParent(d->properties) : QString();
     d->properties.remove(key);
+    if (reparents)
+        d->childIndex->move(d->udi, oldParent, QString());
     Q_EMIT d->propertyChanged({{key, Corvane::GenericInterface::PropertyRemoved}});
     return true;
 }
@@ -260,6 +279,11 @@ void FakeDevice::setBroken(bool broken)
 bool FakeDevice::isBroken() const
 {
     return d->broken;
+}
+
+void FakeDevice::setChildIndex(FakeChildIndex *index)
+{
+    d->childIndex = index;
 }
 
 void FakeDevice::raiseCondition(const QString &condition, const QString &reason)

@@ -11,6 +11,8 @@ namespace Corvane {
 namespace Backends {
 namespace Fake {
 
+class FakeChildIndex;
+
 // A device of the machine file. Copies share one state: every copy reads and writes the same
 // properties and emits each change once.
 class FakeDevice : public Corvane::Ifaces::Device
@@ -48,6 +50,9 @@ public Q_SLOTS:
     void setBroken(bool broken);
     bool isBroken() const;
     void raiseCondition(const QString &condition, const QString &reason);
+    // The index that a change of the "parent" property updates, shared by every copy; null
+    // for none.
+    void setChildIndex(FakeChildIndex *index);
 
 Q_SIGNALS:
     void propertyChanged(const QMap<QString, int> &changes);

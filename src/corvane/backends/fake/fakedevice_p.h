@@ -19,6 +19,8 @@ namespace Corvane {
 namespace Backends {
 namespace Fake {
 
+class FakeChildIndex;
+
 // The state shared by every FakeDevice copied from one device.
 class FakeDevice::Private : public QObject
 {
@@ -33,6 +35,9 @@ public:
     bool locked = false;
     QString lockReason;
     bool broken = false;
+    // The index of the machine that holds the device while it is plugged, told of changes of
+    // its "parent" property; null once unplugged, so that copies left in handles touch nothing.
+    FakeChildIndex *childIndex = nullptr;
 
     void addInterface(Corvane::DeviceInterface::Type type)
     {

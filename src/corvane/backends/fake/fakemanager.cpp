@@ -1,6 +1,8 @@
 #include "fakemanager.h"
 
+#include "fakechildindex.h"
 #include "fakedevice.h"
+#include "fakekeys.h"
 #include "fakemachinestream.h"
 
 #include <QtCore/QDebug>
@@ -123,15 +125,50 @@ QDomElement readDeviceElement(QXmlStreamReader &reader, QDomDocument &document)
     return device;
 }
 
+// The parent UDI as parentUdi() gives it, read without adding the key to a device without one.
+QString storedParent(const FakeDevice *device)
+{
+    return device->allProperties().value(keyText(Key::Parent)).toString();
+}
 
 } // namespace
 
 class FakeManagerPrivate
 {
 public:
-    ~FakeManagerPrivate() { qDeleteAll(pluggedDevices); }
+    ~FakeManagerPrivate()
+    {
+        for (FakeDevice *device : std::as_const(pluggedDevices)) {
+            // Copies of the device in handles outlive the index.
+            device->setChildIndex(nullptr);
+            delete device;
+        }
+    }
+
+    // Plugs device, which takes the place of a plugged device with the same UDI.
+    void insertPlugged(FakeDevice *device)
+    {
+        const QString udi = device->udi();
+        delete takePlugged(udi);
+        pluggedDevices.insert(udi, device);
+        childIndex.add(udi, storedParent(device));
+        device->setChildIndex(&childIndex);
+    }
+
+    // Takes the device out of the plugged ones, or returns null when none has the UDI.
+    FakeDevice *takePlugged(const QString &udi)
+    {
+        FakeDevice *device = pluggedDevices.take(udi);
+        if (device) {
+            device->setChildIndex(nullptr);
+            childIndex.remove(udi, storedParent(device));
+        }
+        return device;
+    }
 
     QMap<QString, FakeDevice *> pluggedDevices;
+    FakeChildIndex childIndex;
+    int childListings = 0;
     QMap<QString, QMap<QString, QVariant>> unpluggedDevices;
     QString machineFile;
     FakeManager::ReadError readError;
@@ -199,10 +236,13 @@ QStringList FakeManager::udisOfType(const QString &parentUdi, Type type)
 {
     QStringList result;
     if (!parentUdi.isEmpty()) {
-        for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
-            if (it.value()->parentUdi() == parentUdi
-                && (type == Type::Unknown || it.value()->hasInterface(type)))
-                result.append(it.key());
+        ++d->childListings;
+        const QStringList children = d->childIndex.children(parentUdi);
+        if (type == Type::Unknown)
+            return children;
+        for (const QString &udi : children) {
+            if (d->pluggedDevices.value(udi)->hasInterface(type))
+                result.append(udi);
         }
     } else if (type != Type::Unknown) {
         for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
@@ -231,6 +271,11 @@ QString FakeManager::machineFile() const
     return d->machineFile;
 }
 
+int FakeManager::childListings() const
+{
+    return d->childListings;
+}
+
 void FakeManager::plug(const QString &udi)
 {
     auto saved = d->unpluggedDevices.find(udi);
@@ -238,13 +283,13 @@ void FakeManager::plug(const QString &udi)
         return;
     const QMap<QString, QVariant> properties = saved.value();
     d->unpluggedDevices.erase(saved);
-    d->pluggedDevices.insert(udi, new FakeDevice(udi, properties));
+    d->insertPlugged(new FakeDevice(udi, properties));
     Q_EMIT deviceAdded(udi);
 }
 
 void FakeManager::unplug(const QString &udi)
 {
-    FakeDevice *device = d->pluggedDevices.take(udi);
+    FakeDevice *device = d->takePlugged(udi);
     if (!device)
         return;
     d->unpluggedDevices.insert(udi, device->allProperties());
@@ -315,11 +360,9 @@ void FakeManager::readMachine(QIODevice *device)
     qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
 
     for (FakeDevice *device : std::as_const(devices)) {
-        const QString udi = device->udi();
         // A later element with the same udi takes the earlier one's place.
-        delete d->pluggedDevices.value(udi);
-        d->pluggedDevices.insert(udi, device);
-        Q_EMIT deviceAdded(udi);
+        d->insertPlugged(device);
+        Q_EMIT deviceAdded(device->udi());
     }
     d->sharedTexts = QSet<QString>();
 }

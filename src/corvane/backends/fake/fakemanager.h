@@ -53,6 +53,9 @@ public:
     virtual FakeDevice *lookupDevice(const QString &udi) const;
 
     QString machineFile() const;
+    // How many times udisOfType() was asked for the devices below a parent: tests tell from it
+    // which questions a query put to the backend.
+    int childListings() const;
 
 public Q_SLOTS:
     // Puts an unplugged device back with the properties it had when it was unplugged.
