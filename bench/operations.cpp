@@ -13,6 +13,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QXmlStreamReader>
 #include <QtXml/QDomDocument>
 
 #include <cstdio>
@@ -129,8 +130,25 @@ void Runner::load()
         delete manager;
         return sample;
     });
-    // The floor: reading the file into a DOM tree, as the manager does, and nothing else.
-    const double baseline = measure([this] {
+    // The floor: a bare stream-reader pass over the file, reading every token and building
+    // nothing.
+    const double tokens = measure([this] {
+        return timed([&] {
+            QFile file(m_file);
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            QXmlStreamReader reader(&file);
+            reader.setNamespaceProcessing(false);
+            qint64 count = 0;
+            while (!reader.atEnd()) {
+                reader.readNext();
+                ++count;
+            }
+            keep(count + reader.hasError());
+        });
+    });
+    // Beside it, reading the file into a document tree and nothing else.
+    const double tree = measure([this] {
         return timed([&] {
             QFile file(m_file);
             if (!file.open(QIODevice::ReadOnly))
@@ -139,7 +157,8 @@ void Runner::load()
             keep(document.setContent(&file));
         });
     });
-    report(QStringLiteral("load machine (FakeManager)"), ns, baseline);
+    report(QStringLiteral("load machine (FakeManager)"), ns, tokens);
+    report(QStringLiteral("load machine, beside a QDomDocument parse"), ns, tree);
 }
 
 void Runner::allDevices()

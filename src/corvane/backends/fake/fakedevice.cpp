@@ -44,9 +44,14 @@ FakeDevice::FakeDevice(const QString &udi, const QMap<QString, QVariant> &proper
 {
     d->udi = udi;
     d->properties = propertyMap;
+    // An absent list is added with no value, as reading any absent key does. A present one is
+    // read without a write access, which would copy the map that the caller still shares.
+    const QString &interfacesKey = keyText(Key::Interfaces);
+    auto interfaces = d->properties.constFind(interfacesKey);
+    if (interfaces == d->properties.cend())
+        interfaces = d->properties.insert(interfacesKey, QVariant());
     // Only the ends are trimmed before the split: a blank after a comma spoils the next name.
-    const QStringList names = d->properties[keyText(Key::Interfaces)].toString().simplified().split(
-            QLatin1Char(','));
+    const QStringList names = interfaces->toString().simplified().split(QLatin1Char(','));
     for (const QString &name : names)
         d->addInterface(Corvane::DeviceInterface::stringToType(name));
     d->addInterface(Type::GenericInterface);

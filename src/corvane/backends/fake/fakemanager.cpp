@@ -8,8 +8,6 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QXmlStreamReader>
-#include <QtXml/QDomDocument>
-#include <QtXml/QDomElement>
 
 namespace Corvane {
 namespace Backends {
@@ -61,15 +59,16 @@ void skipElement(QXmlStreamReader &reader)
 
 // The text of the current element as a document tree gives it: every character run below
 // it joined, except runs that are nothing but white space (CDATA sections always count).
-// Leaves the reader on the element's end.
-QString readElementText(QXmlStreamReader &reader)
+// Leaves the reader on the element's end. text is the caller's buffer, reused from element to
+// element so that reading a text costs no allocation.
+void readElementText(QXmlStreamReader &reader, QString &text)
 {
-    QString text;
+    text.resize(0);
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         switch (readContent(reader)) {
         case QXmlStreamReader::StartElement:
             if (refuseDepth(reader, 2 + ++depth))
-                return text;
+                return;
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -82,47 +81,6 @@ QString readElementText(QXmlStreamReader &reader)
             break;
         }
     }
-    return text;
-}
-
-void copyAttribute(const QXmlStreamAttributes &attributes, const QString &name,
-                   QDomElement &element)
-{
-    if (attributes.hasAttribute(name))
-        element.setAttribute(name, attributes.value(name).toString());
-}
-
-// The current "device" element reduced to what a device is made of: its udi and its
-// "property" children with their keys and text; a null element when it has no property, as
-// such an element makes no device. Leaves the reader on the element's end.
-QDomElement readDeviceElement(QXmlStreamReader &reader, QDomDocument &document)
-{
-    const QString udiName = QStringLiteral("udi");
-    const QString keyName = QStringLiteral("key");
-    const QXmlStreamAttributes deviceAttributes = reader.attributes();
-    QDomElement device;
-    while (!reader.atEnd()) {
-        readContent(reader);
-        if (reader.isEndElement())
-            break;
-        if (!reader.isStartElement())
-            continue;
-        if (reader.qualifiedName() != QLatin1String("property")) {
-            skipElement(reader);
-            continue;
-        }
-        if (device.isNull()) {
-            device = document.createElement(QStringLiteral("device"));
-            copyAttribute(deviceAttributes, udiName, device);
-        }
-        QDomElement property = document.createElement(QStringLiteral("property"));
-        copyAttribute(reader.attributes(), keyName, property);
-        const QString text = readElementText(reader);
-        if (!text.isEmpty())
-            property.appendChild(document.createTextNode(text));
-        device.appendChild(property);
-    }
-    return device;
 }
 
 // The parent UDI as parentUdi() gives it, read without adding the key to a device without one.
@@ -149,8 +107,16 @@ public:
     void insertPlugged(FakeDevice *device)
     {
         const QString udi = device->udi();
-        delete takePlugged(udi);
-        pluggedDevices.insert(udi, device);
+        auto entry = pluggedDevices.find(udi);
+        if (entry == pluggedDevices.end()) {
+            entry = pluggedDevices.insert(udi, device);
+        } else {
+            FakeDevice *replaced = *entry;
+            replaced->setChildIndex(nullptr);
+            childIndex.remove(udi, storedParent(replaced));
+            delete replaced;
+            *entry = device;
+        }
         childIndex.add(udi, storedParent(device));
         device->setChildIndex(&childIndex);
     }
@@ -176,15 +142,45 @@ public:
     // One copy of each text while a file is read: a machine repeats its keys and most of its
     // values (parents, interface lists, booleans) from device to device, and the devices then
     // share those strings instead of holding a copy each.
-    QString shared(const QString &text)
+    // A text is looked up by a view of the reader's buffer, so only its first occurrence is
+    // copied; each key views the data of the string it maps to.
+    QString shared(QStringView text)
     {
         const auto known = sharedTexts.constFind(text);
         if (known != sharedTexts.cend())
             return *known;
-        sharedTexts.insert(text);
-        return text;
+        const QString copy = text.toString();
+        sharedTexts.insert(QStringView(copy), copy);
+        return copy;
     }
-    QSet<QString> sharedTexts;
+    QHash<QStringView, QString> sharedTexts;
+    QString textBuffer;
+
+    // The current "device" element as a device: its udi and its "property" children with their
+    // keys and text, a later key replacing an earlier one; null when it has no property, as
+    // such an element makes no device. Leaves the reader on the element's end.
+    FakeDevice *readDevice(QXmlStreamReader &reader)
+    {
+        const QString udi = reader.attributes().value(QLatin1String("udi")).toString();
+        QMap<QString, QVariant> properties;
+        while (!reader.atEnd()) {
+            readContent(reader);
+            if (reader.isEndElement())
+                break;
+            if (!reader.isStartElement())
+                continue;
+            if (reader.qualifiedName() != QLatin1String("property")) {
+                skipElement(reader);
+                continue;
+            }
+            const QString key = shared(reader.attributes().value(QLatin1String("key")));
+            readElementText(reader, textBuffer);
+            properties.insert(key, QVariant(shared(textBuffer)));
+        }
+        if (properties.isEmpty() || reader.hasError())
+            return nullptr;
+        return new FakeDevice(udi, properties);
+    }
 };
 
 FakeManager::FakeManager(QObject *parent, const QString &machineFile)
@@ -319,7 +315,6 @@ void FakeManager::readMachine(QIODevice *device)
     FakeMachineStream stream(device);
     QXmlStreamReader reader(&stream);
     reader.setNamespaceProcessing(false);
-    QDomDocument scratch;
     QList<FakeDevice *> devices;
     int depth = 0;
     bool documentElementSeen = false;
@@ -339,14 +334,14 @@ void FakeManager::readMachine(QIODevice *device)
                 break;
             if (depth != 2 || reader.qualifiedName() != QLatin1String("device"))
                 continue;
-            const QDomElement element = readDeviceElement(reader, scratch);
+            FakeDevice *device = d->readDevice(reader);
             --depth;
-            if (element.isNull())
-                continue;
-            if (FakeDevice *device = parseDeviceElement(element))
+            if (device)
                 devices.append(device);
         }
     }
+    d->sharedTexts = QHash<QStringView, QString>();
+    d->textBuffer = QString();
     if (reader.hasError() || stream.exceeded()) {
         qDeleteAll(devices);
         qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
@@ -364,23 +359,6 @@ void FakeManager::readMachine(QIODevice *device)
         d->insertPlugged(device);
         Q_EMIT deviceAdded(device->udi());
     }
-    d->sharedTexts = QSet<QString>();
-}
-
-FakeDevice *FakeManager::parseDeviceElement(const QDomElement &element)
-{
-    const QString udi = element.attribute(QStringLiteral("udi"));
-    QMap<QString, QVariant> properties;
-    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QDomElement property = node.toElement();
-        if (property.isNull() || property.tagName() != QLatin1String("property"))
-            continue;
-        properties.insert(d->shared(property.attribute(QStringLiteral("key"))),
-                          QVariant(d->shared(property.text())));
-    }
-    if (properties.isEmpty())
-        return nullptr;
-    return new FakeDevice(udi, properties);
 }
 
 } // namespace Fake

@@ -6,7 +6,6 @@
 #include <QtCore/QMap>
 #include <QtCore/QScopedPointer>
 #include <QtCore/QVariant>
-#include <QtXml/QDomElement>
 
 class QIODevice;
 
@@ -66,7 +65,6 @@ public Q_SLOTS:
 private Q_SLOTS:
     void parseMachineFile();
     void readMachine(QIODevice *device);
-    FakeDevice *parseDeviceElement(const QDomElement &element);
 
 private:
     QScopedPointer<FakeManagerPrivate> d;
