@@ -368,9 +368,9 @@ void Runner::drivesInUse()
 {
     FakeManager *manager = freshManager();
     QList<Device> drives = Device::listFromType(DeviceInterface::StorageDrive);
-    // Each call scans every device of the machine for the drive's children, so a sweep over
-    // every drive grows with the square of the machine. Past 100 drives the sweep is timed
-    // over 100 drives spread over the machine and scaled to all of them.
+    // Each call visits the drive's children only, while the hand-written loop scans every
+    // device for them. Past 100 drives the sweep is timed over 100 drives spread over the
+    // machine and scaled to all of them.
     const qsizetype sampled = qMin<qsizetype>(drives.size(), sweptDrives(m_summary));
     QList<Corvane::StorageDrive *> facades;
     QStringList sampledUdis;
