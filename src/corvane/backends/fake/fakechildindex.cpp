@@ -1,33 +1,44 @@
 #include "fakechildindex.h"
 
+#include "fakedevice_p.h"
+
 #include <algorithm>
 
 namespace Corvane {
 namespace Backends {
 namespace Fake {
 
-void FakeChildIndex::add(const QString &udi, const QString &parentUdi)
+void FakeChildIndex::add(Member device, const QString &parentUdi)
 {
-    m_children[parentUdi].insert(udi);
+    m_children[parentUdi].append(device);
 }
 
-void FakeChildIndex::remove(const QString &udi, const QString &parentUdi)
+void FakeChildIndex::remove(Member device, const QString &parentUdi)
 {
     const auto entry = m_children.find(parentUdi);
     if (entry == m_children.end())
         return;
-    entry->remove(udi);
-    if (entry->isEmpty())
+    QList<Member> &siblings = *entry;
+    const qsizetype at = siblings.indexOf(device);
+    if (at < 0)
+        return;
+    siblings.swapItemsAt(at, siblings.size() - 1);
+    siblings.removeLast();
+    if (siblings.isEmpty())
         m_children.erase(entry);
 }
 
-void FakeChildIndex::move(const QString &udi, const QString &oldParentUdi,
-                          const QString &newParentUdi)
+void FakeChildIndex::move(Member device, const QString &oldParentUdi, const QString &newParentUdi)
 {
     if (oldParentUdi == newParentUdi)
         return;
-    remove(udi, oldParentUdi);
-    add(udi, newParentUdi);
+    remove(device, oldParentUdi);
+    add(device, newParentUdi);
+}
+
+void FakeChildIndex::clear()
+{
+    m_children.clear();
 }
 
 QStringList FakeChildIndex::children(const QString &parentUdi) const
@@ -35,7 +46,10 @@ QStringList FakeChildIndex::children(const QString &parentUdi) const
     const auto entry = m_children.constFind(parentUdi);
     if (entry == m_children.cend())
         return QStringList();
-    QStringList udis(entry->cbegin(), entry->cend());
+    QStringList udis;
+    udis.reserve(entry->size());
+    for (Member device : *entry)
+        udis.append(device->udi);
     std::sort(udis.begin(), udis.end());
     return udis;
 }

@@ -230,7 +230,7 @@ bool FakeDevice::setProperty(const QString &key, const QVariant &value)
     const QString oldParent = reparents ? storedParent(d->properties) : QString();
     d->properties.insert(key, value);
     if (reparents)
-        d->childIndex->move(d->udi, oldParent, storedParent(d->properties));
+        d->childIndex->move(d.data(), oldParent, storedParent(d->properties));
     Q_EMIT d->propertyChanged({{key, change}});
     return true;
 }
@@ -243,7 +243,7 @@ bool FakeDevice::removeProperty(const QString &key)
     const QString oldParent = reparents ? storedParent(d->properties) : QString();
     d->properties.remove(key);
     if (reparents)
-        d->childIndex->move(d->udi, oldParent, QString());
+        d->childIndex->move(d.data(), oldParent, QString());
     Q_EMIT d->propertyChanged({{key, Corvane::GenericInterface::PropertyRemoved}});
     return true;
 }
@@ -288,7 +288,13 @@ bool FakeDevice::isBroken() const
 
 void FakeDevice::setChildIndex(FakeChildIndex *index)
 {
+    if (d->childIndex == index)
+        return;
+    if (d->childIndex)
+        d->childIndex->remove(d.data(), storedParent(d->properties));
     d->childIndex = index;
+    if (index)
+        index->add(d.data(), storedParent(d->properties));
 }
 
 void FakeDevice::raiseCondition(const QString &condition, const QString &reason)

@@ -50,8 +50,8 @@ public Q_SLOTS:
     void setBroken(bool broken);
     bool isBroken() const;
     void raiseCondition(const QString &condition, const QString &reason);
-    // The index that a change of the "parent" property updates, shared by every copy; null
-    // for none.
+    // Moves the device, with every copy of it, into index (out of the one it was in), which
+    // then follows changes of its "parent" property; null for none.
     void setChildIndex(FakeChildIndex *index);
 
 Q_SIGNALS:

@@ -2,7 +2,6 @@
 
 #include "fakechildindex.h"
 #include "fakedevice.h"
-#include "fakekeys.h"
 #include "fakemachinestream.h"
 
 #include <QtCore/QDebug>
@@ -83,12 +82,6 @@ void readElementText(QXmlStreamReader &reader, QString &text)
     }
 }
 
-// The parent UDI as parentUdi() gives it, read without adding the key to a device without one.
-QString storedParent(const FakeDevice *device)
-{
-    return device->allProperties().value(keyText(Key::Parent)).toString();
-}
-
 } // namespace
 
 class FakeManagerPrivate
@@ -96,8 +89,10 @@ class FakeManagerPrivate
 public:
     ~FakeManagerPrivate()
     {
+        // Emptied first, so that each device leaves it at once. Copies of the devices in
+        // handles outlive the index.
+        childIndex.clear();
         for (FakeDevice *device : std::as_const(pluggedDevices)) {
-            // Copies of the device in handles outlive the index.
             device->setChildIndex(nullptr);
             delete device;
         }
@@ -111,13 +106,10 @@ public:
         if (entry == pluggedDevices.end()) {
             entry = pluggedDevices.insert(udi, device);
         } else {
-            FakeDevice *replaced = *entry;
-            replaced->setChildIndex(nullptr);
-            childIndex.remove(udi, storedParent(replaced));
-            delete replaced;
+            (*entry)->setChildIndex(nullptr);
+            delete *entry;
             *entry = device;
         }
-        childIndex.add(udi, storedParent(device));
         device->setChildIndex(&childIndex);
     }
 
@@ -125,10 +117,8 @@ public:
     FakeDevice *takePlugged(const QString &udi)
     {
         FakeDevice *device = pluggedDevices.take(udi);
-        if (device) {
+        if (device)
             device->setChildIndex(nullptr);
-            childIndex.remove(udi, storedParent(device));
-        }
         return device;
     }
 
