@@ -32,7 +32,7 @@ using Type = Corvane::DeviceInterface::Type;
 namespace {
 
 // The parent UDI as parentUdi() gives it, read without adding an absent key.
-QString storedParent(const QMap<QString, QVariant> &properties)
+QString storedParent(const FakePropertyStore &properties)
 {
     return properties.value(keyText(Key::Parent)).toString();
 }
@@ -43,15 +43,11 @@ FakeDevice::FakeDevice(const QString &udi, const QMap<QString, QVariant> &proper
     : d(QSharedPointer<Private>::create())
 {
     d->udi = udi;
-    d->properties = propertyMap;
-    // An absent list is added with no value, as reading any absent key does. A present one is
-    // read without a write access, which would copy the map that the caller still shares.
-    const QString &interfacesKey = keyText(Key::Interfaces);
-    auto interfaces = d->properties.constFind(interfacesKey);
-    if (interfaces == d->properties.cend())
-        interfaces = d->properties.insert(interfacesKey, QVariant());
+    d->properties = FakePropertyStore(propertyMap);
     // Only the ends are trimmed before the split: a blank after a comma spoils the next name.
-    const QStringList names = interfaces->toString().simplified().split(QLatin1Char(','));
+    // An absent list is added with no value, as reading any absent key does.
+    const QStringList names = d->properties[keyText(Key::Interfaces)].toString().simplified().split(
+            QLatin1Char(','));
     for (const QString &name : names)
         d->addInterface(Corvane::DeviceInterface::stringToType(name));
     d->addInterface(Type::GenericInterface);
@@ -212,7 +208,7 @@ QVariant FakeDevice::property(const QString &key) const
 
 QMap<QString, QVariant> FakeDevice::allProperties() const
 {
-    return d->properties;
+    return d->properties.toMap();
 }
 
 bool FakeDevice::propertyExists(const QString &key) const

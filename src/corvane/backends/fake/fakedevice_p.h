@@ -9,6 +9,7 @@
 //
 
 #include "fakedevice.h"
+#include "fakepropertystore.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
@@ -27,7 +28,7 @@ class FakeDevice::Private : public QObject
     Q_OBJECT
 public:
     QString udi;
-    QMap<QString, QVariant> properties;
+    FakePropertyStore properties;
     // The types named by the "interfaces" list when the device was made: bit n for the value n,
     // and a flag for Last, the one named value beyond 31.
     quint32 interfaceBits = 0;
