@@ -40,10 +40,15 @@ QString storedParent(const FakePropertyStore &properties)
 } // namespace
 
 FakeDevice::FakeDevice(const QString &udi, const QMap<QString, QVariant> &propertyMap)
+    : FakeDevice(udi, FakePropertyStore(propertyMap))
+{
+}
+
+FakeDevice::FakeDevice(const QString &udi, FakePropertyStore properties)
     : d(QSharedPointer<Private>::create())
 {
     d->udi = udi;
-    d->properties = FakePropertyStore(propertyMap);
+    d->properties = std::move(properties);
     // Only the ends are trimmed before the split: a blank after a comma spoils the next name.
     // An absent list is added with no value, as reading any absent key does.
     const QStringList names = d->properties[keyText(Key::Interfaces)].toString().simplified().split(

@@ -1,6 +1,8 @@
 #ifndef CORVANE_BACKENDS_FAKE_FAKEDEVICE_H
 #define CORVANE_BACKENDS_FAKE_FAKEDEVICE_H
 
+#include "fakepropertystore.h"
+
 #include <corvane/ifaces/device.h>
 
 #include <QtCore/QMap>
@@ -20,6 +22,7 @@ class FakeDevice : public Corvane::Ifaces::Device
     Q_OBJECT
 public:
     FakeDevice(const QString &udi, const QMap<QString, QVariant> &propertyMap);
+    FakeDevice(const QString &udi, FakePropertyStore properties);
     FakeDevice(const FakeDevice &device);
     ~FakeDevice() override;
 

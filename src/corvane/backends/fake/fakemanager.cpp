@@ -152,7 +152,7 @@ public:
     FakeDevice *readDevice(QXmlStreamReader &reader)
     {
         const QString udi = reader.attributes().value(QLatin1String("udi")).toString();
-        QMap<QString, QVariant> properties;
+        FakePropertyStore properties;
         while (!reader.atEnd()) {
             readContent(reader);
             if (reader.isEndElement())
@@ -169,7 +169,8 @@ public:
         }
         if (properties.isEmpty() || reader.hasError())
             return nullptr;
-        return new FakeDevice(udi, properties);
+        properties.squeeze();
+        return new FakeDevice(udi, std::move(properties));
     }
 };
 

@@ -20,6 +20,7 @@ public:
     FakePropertyStore() = default;
     explicit FakePropertyStore(const QMap<QString, QVariant> &map);
 
+    bool isEmpty() const { return m_entries.isEmpty(); }
     bool contains(const QString &key) const { return find(key) != m_entries.cend(); }
     // The value of key, or an invalid value when it is absent.
     QVariant value(const QString &key) const;
@@ -29,6 +30,8 @@ public:
     // False when key is absent.
     bool remove(const QString &key);
     QMap<QString, QVariant> toMap() const;
+    // Frees the room kept for more properties, once a device's properties are all read.
+    void squeeze() { m_entries.squeeze(); }
 
 private:
     using Entry = std::pair<QString, QVariant>;
