@@ -41,15 +41,18 @@ void FakeChildIndex::clear()
     m_children.clear();
 }
 
-QStringList FakeChildIndex::children(const QString &parentUdi) const
+QStringList FakeChildIndex::children(const QString &parentUdi,
+                                     Corvane::DeviceInterface::Type type) const
 {
     const auto entry = m_children.constFind(parentUdi);
     if (entry == m_children.cend())
         return QStringList();
     QStringList udis;
     udis.reserve(entry->size());
-    for (Member device : *entry)
-        udis.append(device->udi);
+    for (Member device : *entry) {
+        if (type == Corvane::DeviceInterface::Unknown || device->offers(type))
+            udis.append(device->udi);
+    }
     std::sort(udis.begin(), udis.end());
     return udis;
 }

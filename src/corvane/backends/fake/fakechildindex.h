@@ -26,8 +26,10 @@ public:
     // Forgets every device at once, as when the machine goes away.
     void clear();
 
-    // The UDIs of parentUdi's children in ascending order, the order of the whole machine.
-    QStringList children(const QString &parentUdi) const;
+    // The UDIs of parentUdi's children that offer type (any for Unknown), in ascending order,
+    // the order of the whole machine.
+    QStringList children(const QString &parentUdi,
+                         Corvane::DeviceInterface::Type type = Corvane::DeviceInterface::Unknown) const;
 
 private:
     // Unordered: children() sorts, so that removing a child is a swap with the last one.

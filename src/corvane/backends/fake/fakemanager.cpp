@@ -224,13 +224,7 @@ QStringList FakeManager::udisOfType(const QString &parentUdi, Type type)
     QStringList result;
     if (!parentUdi.isEmpty()) {
         ++d->childListings;
-        const QStringList children = d->childIndex.children(parentUdi);
-        if (type == Type::Unknown)
-            return children;
-        for (const QString &udi : children) {
-            if (d->pluggedDevices.value(udi)->hasInterface(type))
-                result.append(udi);
-        }
+        return d->childIndex.children(parentUdi, type);
     } else if (type != Type::Unknown) {
         for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
             if (it.value()->hasInterface(type))
