@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_BENCH_HARNESS_H
 #define CORVANE_BENCH_HARNESS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux backend's benchmark: enumerating every device and reading every facade's values
 // through Corvane against a hand-written libudev loop reading the same values, on this
 // computer's sysfs and on an umockdev testbed; hotplug latency from a testbed uevent to
@@ -12,20 +13,20 @@
 
 #include "devicemanager_p.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/block.h>
-#include <corvane/interfaces/camera.h>
-#include <corvane/interfaces/networkshare.h>
-#include <corvane/interfaces/opticaldisc.h>
-#include <corvane/interfaces/opticaldrive.h>
-#include <corvane/interfaces/portablemediaplayer.h>
-#include <corvane/interfaces/processor.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/interfaces/storagevolume.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
+#include <Corvane/Battery>
+#include <Corvane/Block>
+#include <Corvane/Camera>
+#include <Corvane/NetworkShare>
+#include <Corvane/OpticalDisc>
+#include <Corvane/OpticalDrive>
+#include <Corvane/PortableMediaPlayer>
+#include <Corvane/Processor>
+#include <Corvane/StorageAccess>
+#include <Corvane/StorageDrive>
+#include <Corvane/StorageVolume>
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>

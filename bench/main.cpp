@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Corvane benchmarks: generates machine files of several sizes and times the library's main
 // operations on each, in one child process per size, then prints one table.
 //

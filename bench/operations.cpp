@@ -1,15 +1,19 @@
+// SPDX-License-Identifier: MIT
 #include "operations.h"
 
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakemanager.h"
 #include "devicemanager_p.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/interfaces/storagevolume.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/FakeMachine>
+#include <Corvane/StorageAccess>
+#include <Corvane/StorageDrive>
+#include <Corvane/StorageVolume>
+#include <Corvane/DeviceModel>
+#include <Corvane/DeviceTreeModel>
+#include <Corvane/Predicate>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -112,6 +116,7 @@ public:
     void parse();
     void storageAccessFromPath();
     void drivesInUse();
+    void models();
 
 private:
     QString m_file;
@@ -419,6 +424,62 @@ void Runner::drivesInUse()
     report(QStringLiteral("isInUse over every drive"), ns * scale, baseline * scale);
 }
 
+// The item models: building them (each reads every device and connects to its facades) beside
+// the query or listing a view would make by hand, and one property change reaching a model of
+// every device beside the same change with no model listening.
+void Runner::models()
+{
+    const double baseline = measure([] {
+        freshManager();
+        QList<Device> devices;
+        const Sample sample = timed([&] { devices = Device::listFromQuery(volumeQuery); });
+        keep(devices);
+        return sample;
+    });
+    const double ns = measure([] {
+        freshManager();
+        Corvane::DeviceModel *model = nullptr;
+        const Sample sample = timed([&] { model = new Corvane::DeviceModel(volumeQuery); });
+        keep(model->rowCount());
+        delete model;
+        return sample;
+    });
+    report(QStringLiteral("DeviceModel(volume query), cold"), ns, baseline);
+
+    const double allBaseline = measure([] {
+        freshManager();
+        QList<Device> devices;
+        const Sample sample = timed([&] { devices = Device::allDevices(); });
+        keep(devices);
+        return sample;
+    });
+    const double tree = measure([] {
+        freshManager();
+        Corvane::DeviceTreeModel *model = nullptr;
+        const Sample sample = timed([&] { model = new Corvane::DeviceTreeModel; });
+        keep(model->rowCount());
+        delete model;
+        return sample;
+    });
+    report(QStringLiteral("DeviceTreeModel, cold"), tree, allBaseline);
+
+    freshManager();
+    const QString udi = Device::listFromQuery(volumeQuery).value(0).udi();
+    bool flip = false;
+    auto change = [&] {
+        flip = !flip;
+        return timed([&] {
+            Corvane::FakeMachine::setProperty(udi, QStringLiteral("label"),
+                                              flip ? QStringLiteral("a") : QStringLiteral("b"));
+        });
+    };
+    const double alone = measure(change);
+    Corvane::DeviceModel everything;
+    const double watched = measure(change);
+    check(everything.indexOf(udi) >= 0, "DeviceModel");
+    report(QStringLiteral("property change, DeviceModel of all"), watched, alone, false);
+}
+
 using Benchmark = void (Runner::*)();
 
 const struct
@@ -434,6 +495,7 @@ const struct
     {"parse", &Runner::parse},
     {"path", &Runner::storageAccessFromPath},
     {"inuse", &Runner::drivesInUse},
+    {"models", &Runner::models},
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_BENCH_OPERATIONS_H
 #define CORVANE_BENCH_OPERATIONS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to corvane-hw's machine-file checker and to the library's reader. The
 // problems come with real places and in the order of the file, and the checker calls a file
 // malformed exactly when the library refuses it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary text to the Linux backend's /proc/cpuinfo reader. Every processor it keeps
 // has a number and a speed in range, and only instruction sets that have a name.
 #include "fuzzsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_FUZZ_FUZZSUPPORT_H
 #define CORVANE_FUZZ_FUZZSUPPORT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the machine-file reader as the thread's machine, then uses the
 // machine the way an application would: every device, every accessor, every readable property
 // of every facade the device offers, and an unplug and plug of each device. The reader's
@@ -8,8 +9,8 @@
 #include "backends/fake/fakemanager.h"
 #include "devicemanager_p.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
 
 #include <QtCore/QFile>
 #include <QtCore/QMetaEnum>

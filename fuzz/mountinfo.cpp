@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary text to the Linux backend's mount table reader. Every entry it keeps must
 // have the fields a mount needs, and reading the same text twice must give the same entries.
 #include "fuzzsupport.h"

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary text to the predicate parser. Whatever parses must print as text that parses
 // back, silently, to a predicate that prints the same, and must be usable as a device query.
 #include "fuzzsupport.h"
 
-#include <corvane/device.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/Predicate>
+#include <Corvane/PredicateParseError>
 
 #include <cstdint>
 
@@ -12,15 +14,14 @@ using namespace Corvane;
 namespace {
 
 // Printed text that is meant to come back unchanged. Quoted values are not escaped when
-// printed, so a backslash in one is read as an escape; the scanner sees Latin-1 bytes and
-// decodes them as UTF-8, so only ASCII survives; an invalid operand prints as "False", which is
-// no predicate.
+// printed, so a backslash in one is read as an escape; a NUL ends the text; an invalid operand
+// prints as "False", which is no predicate.
 bool meantToRoundTrip(const QString &text)
 {
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        if (c == 0 || c > 127 || c == u'\\')
+        if (c == 0 || c == u'\\')
             return false;
         if (c == u'\'')
             quoted = !quoted;
@@ -42,10 +43,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    // Latin-1, so that every byte reaches the scanner as itself.
+    // The scanner reads UTF-8; bytes that are not UTF-8 reach it as replacement characters.
     const QString text =
-            QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
-    const Predicate predicate = Predicate::fromString(text);
+            QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    PredicateParseError error;
+    const Predicate predicate = Predicate::fromString(text, &error);
+    FUZZ_CHECK(error.offset() >= -1 && error.offset() <= text.size());
+    FUZZ_CHECK(error.skippedCount() >= error.skippedOffsets().size());
     if (!predicate.isValid())
         return 0;
 

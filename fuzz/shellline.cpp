@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary text to corvane-hw's shell line parser: the words it finds lie inside the
 // line, in order, and are never longer than the text they come from.
 #include "fuzzsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "batteryindicator.h"
 
 #include <Corvane/Battery>

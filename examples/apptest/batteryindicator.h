@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef BATTERYINDICATOR_H
 #define BATTERYINDICATOR_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the machine of laptop.xml as hardware would and checks what the indicator shows.
 #include "batteryindicator.h"
 

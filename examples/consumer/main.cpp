@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small application on an installed Corvane: it lists the devices of the machine, the devices
 // of one interface type and the devices matching a query, reads a battery, and follows hotplug.
 //

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: MIT
 // Prints the interface type table: value, name and description of every type.
-#include <corvane/deviceinterface.h>
+#include <Corvane/DeviceInterface>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaEnum>

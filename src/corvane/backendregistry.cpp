@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backendregistry_p.h"
 
 #include <corvane/ifaces/devicemanager.h>

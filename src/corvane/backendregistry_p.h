@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_BACKENDREGISTRY_P_H
 #define CORVANE_BACKENDREGISTRY_P_H
 

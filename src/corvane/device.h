@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_DEVICE_H
 #define CORVANE_DEVICE_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QExplicitlySharedDataPointer>
 #include <QtCore/QList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_DEVICE_P_H
 #define CORVANE_DEVICE_P_H
 

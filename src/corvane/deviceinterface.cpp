@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "deviceinterface.h"
 #include "deviceinterface_p.h"
 #include "interfacetype_p.h"

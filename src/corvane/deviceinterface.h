@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_DEVICEINTERFACE_H
 #define CORVANE_DEVICEINTERFACE_H
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
-#include <corvane/corvane_export.h>
+#include <Corvane/corvane_export.h>
 
 namespace Corvane {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_DEVICEINTERFACE_P_H
 #define CORVANE_DEVICEINTERFACE_P_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicemanager_p.h"
 
 #include "backendregistry_p.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_DEVICEMANAGER_P_H
 #define CORVANE_DEVICEMANAGER_P_H
 

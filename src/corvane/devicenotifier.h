@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_DEVICENOTIFIER_H
 #define CORVANE_DEVICENOTIFIER_H
 
 #include <QtCore/QObject>
 
-#include <corvane/corvane_export.h>
+#include <Corvane/corvane_export.h>
 
 namespace Corvane {
 

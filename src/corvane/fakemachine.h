@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_FAKEMACHINE_H
 #define CORVANE_FAKEMACHINE_H
 
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
-#include <corvane/corvane_export.h>
+#include <Corvane/corvane_export.h>
 
 namespace Corvane {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "genericinterface.h"
 #include "deviceinterface_p.h"
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_GENERICINTERFACE_H
 #define CORVANE_GENERICINTERFACE_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QMap>
 #include <QtCore/QVariant>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interfacetype_p.h"
 
 #include "device_p.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_INTERFACETYPE_P_H
 #define CORVANE_INTERFACETYPE_P_H
 

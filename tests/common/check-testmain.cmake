@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs test executables of several classes the way a developer does: one function by name, one
 # class by name, and every class with -o files in two formats, and checks what ran and what
 # the files hold.

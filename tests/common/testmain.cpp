@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testregistry.h"
 
 #include <QtCore/QCoreApplication>

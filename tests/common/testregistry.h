@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_TESTS_TESTREGISTRY_H
 #define CORVANE_TESTS_TESTREGISTRY_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The documentation's examples, run: every corvane-hw transcript prints what the page shows,
 // every machine file of the pages is clean, and every C++ excerpt of the guide is still part of
 // the example projects that the packaging test builds and runs against an installed library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fake backend on its own: devices built from property maps, their generic interface,
 // and the manager that reads a machine file.
 #include "backends/fake/fakedevice.h"
@@ -8,7 +9,7 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/genericinterface.h>
+#include <Corvane/GenericInterface>
 #include <corvane/ifaces/battery.h>
 
 #include <QtTest/QSignalSpy>

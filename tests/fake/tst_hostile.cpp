@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Machine files written to hurt the reader: broken, huge, deep, self-expanding, pointing
 // outside themselves, wrongly encoded. Each must end in the reader's warning or in a working
 // machine, without a crash and in bounded time and memory. The big inputs are generated here.
@@ -8,7 +9,7 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
+#include <Corvane/Device>
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts an application the way any program does, so that the library's start-up routine
 // installs the catalogs for the locale and data directories of the environment, then reports
 // what happened as "stage.key: value" lines for tst_catalogs. The mode (first argument) adds a
@@ -8,7 +9,7 @@
 //                    application thread has handled its posted event
 #include "i18n/catalogloader_p.h"
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/DeviceInterface>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>

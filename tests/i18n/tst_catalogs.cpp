@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 // Catalog loading: which catalogs the start-up routine tries and installs for a locale, in a
 // child process (catalogprobe) started with that locale and a data directory of catalogs
 // compiled by lrelease; language changes; the start-up routine run from another thread; and
-// the catalogs of an installed tree.
+// the catalogs of an installed tree and of the library's own prefix.
 #include "../common/testregistry.h"
 
 #include <QtCore/QDir>
@@ -78,6 +79,8 @@ private Q_SLOTS:
 
     void installedTree_data();
     void installedTree();
+    void libraryPrefix_data();
+    void libraryPrefix();
 
 private:
     // A data directory holding, for each "dir=catalog" entry, the compiled catalog (en, de,
@@ -278,6 +281,39 @@ void tst_Catalogs::installedTree()
 
     const Run types = run(QStringLiteral(CORVANE_TYPES_PROGRAM), {},
                           childEnvironment(locale, dataDir));
+    QCOMPARE(types.exitCode, 0);
+    QCOMPARE(types.err, QByteArray());
+    const QStringList lines = QString::fromUtf8(types.out).split(u'\n');
+    const auto networkShare = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
+        return line.contains(QLatin1String(" NetworkShare "));
+    });
+    QVERIFY(networkShare != lines.cend());
+    QCOMPARE(networkShare->section(QLatin1String("NetworkShare"), 1).trimmed(), description);
+}
+
+// corvane-types runs on the shared library of the build tree, which sits in lib/ beside the
+// share/ folder its catalogs are compiled into, as in an installed prefix. The data folders of
+// the environment come first; the library's own share/ serves when none holds a catalog.
+void tst_Catalogs::libraryPrefix_data()
+{
+    QTest::addColumn<QStringList>("catalogs");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("no catalog in the data folders: the library's own")
+        << QStringList{} << "Netzwerkfreigabe";
+    QTest::newRow("a catalog in the data folders wins over the library's own")
+        << QStringList{"de=fr"} << "Partage réseau";
+}
+
+void tst_Catalogs::libraryPrefix()
+{
+    QFETCH(QStringList, catalogs);
+    QFETCH(QString, description);
+
+    QTemporaryDir dataDir;
+    QVERIFY(dataDir.isValid());
+    QVERIFY(fillDataDir(dataDir.path(), catalogs));
+    const Run types = run(QStringLiteral(CORVANE_TYPES_PROGRAM), {},
+                          childEnvironment(QStringLiteral("de_DE.UTF-8"), dataDir.path()));
     QCOMPARE(types.exitCode, 0);
     QCOMPARE(types.err, QByteArray());
     const QStringList lines = QString::fromUtf8(types.out).split(u'\n');

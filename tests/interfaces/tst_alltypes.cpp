@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole facade table over the fake backend: a device that lists every interface type
 // gets a facade of the matching class for each of them, and none for values that name no
 // family.
@@ -8,8 +9,8 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
 #include <corvane/ifaces/deviceinterface.h>
 
 #include <QtCore/QScopedPointer>

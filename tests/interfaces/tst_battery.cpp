@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battery facade with the fake battery behind it: getters and their defaults, the
 // charge percentage, the name tables of the machine file, and the change signals.
 #include "backends/fake/fakebattery.h"
@@ -8,9 +9,9 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/battery.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
+#include <Corvane/Battery>
 
 #include <QtCore/QMetaProperty>
 #include <QtTest/QSignalSpy>

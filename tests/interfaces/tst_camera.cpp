@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera and portable media player facades over their fake classes: the protocol and
 // driver lists, the opaque handle, the null protocol of the property, the separation of the
 // two families and the facades' defaults once the backend object is gone.
@@ -10,13 +11,13 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
 #include <corvane/ifaces/camera.h>
 #include <corvane/ifaces/portablemediaplayer.h>
-#include <corvane/interfaces/camera.h>
-#include <corvane/interfaces/portablemediaplayer.h>
+#include <Corvane/Camera>
+#include <Corvane/PortableMediaPlayer>
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>

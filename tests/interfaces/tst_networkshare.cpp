@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The network share facade over the fake share: the share type names, the location in
 // tolerant parsing, the enumeration seen through the property system and the facade's
 // defaults once the backend object is gone.
@@ -8,10 +9,10 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/networkshare.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
+#include <Corvane/NetworkShare>
 
 #include <QtCore/QMetaEnum>
 #include <QtTest/QTest>

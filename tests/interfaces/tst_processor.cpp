@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor facade over the fake processor: the instruction-set list, the scalar keys,
 // the flag type and the facade's defaults once the backend object is gone.
 #include "backends/fake/fakeprocessor.h"
@@ -7,10 +8,10 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/processor.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
+#include <Corvane/Processor>
 
 #include <QtCore/QMetaEnum>
 #include <QtCore/QMetaProperty>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The storage family: block devices, storage and optical drives, storage volumes and optical
 // discs, read through their facades from the fake machine.
 #include "backends/fake/fakedevice.h"
@@ -7,16 +8,16 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
 #include <corvane/ifaces/opticaldrive.h>
 #include <corvane/ifaces/storagedrive.h>
-#include <corvane/interfaces/block.h>
-#include <corvane/interfaces/opticaldisc.h>
-#include <corvane/interfaces/opticaldrive.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/interfaces/storagevolume.h>
+#include <Corvane/Block>
+#include <Corvane/OpticalDisc>
+#include <Corvane/OpticalDrive>
+#include <Corvane/StorageAccess>
+#include <Corvane/StorageDrive>
+#include <Corvane/StorageVolume>
 
 #include <QtCore/QMetaEnum>
 #include <QtCore/QMetaProperty>

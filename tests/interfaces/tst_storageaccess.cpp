@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The storage access facade with the fake storage access behind it: getters and defaults,
 // mounting and unmounting through "isMounted", and the signals a fake device never sends.
 #include "backends/fake/fakedevice.h"
@@ -8,9 +9,9 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/storageaccess.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
+#include <Corvane/StorageAccess>
 
 #include <QtCore/QMetaProperty>
 #include <QtTest/QSignalSpy>

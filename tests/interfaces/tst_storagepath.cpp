@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Finding the device whose storage access holds a file path.
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
+#include <Corvane/Device>
 
 #include <QtTest/QTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "laptoptestbed.h"
 
 #include "devicemanager_p.h"

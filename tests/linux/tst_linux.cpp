@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux backend on a described laptop: identities, every facade's getters, queries and
 // path lookups through the public API, then hotplug, mounts and threads.
 #include "laptoptestbed.h"
@@ -7,20 +8,20 @@
 
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/block.h>
-#include <corvane/interfaces/camera.h>
-#include <corvane/interfaces/networkshare.h>
-#include <corvane/interfaces/opticaldisc.h>
-#include <corvane/interfaces/opticaldrive.h>
-#include <corvane/interfaces/portablemediaplayer.h>
-#include <corvane/interfaces/processor.h>
-#include <corvane/interfaces/storageaccess.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/interfaces/storagevolume.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
+#include <Corvane/Battery>
+#include <Corvane/Block>
+#include <Corvane/Camera>
+#include <Corvane/NetworkShare>
+#include <Corvane/OpticalDisc>
+#include <Corvane/OpticalDrive>
+#include <Corvane/PortableMediaPlayer>
+#include <Corvane/Processor>
+#include <Corvane/StorageAccess>
+#include <Corvane/StorageDrive>
+#include <Corvane/StorageVolume>
 
 #include <QtCore/QThread>
 
@@ -305,8 +306,8 @@ void tst_Linux::volumes()
     QTEST(access->filePath(), "filePath");
     QTEST(access->isEncrypted(), "encrypted");
     QCOMPARE(device.emblems(), QStringList{QStringLiteral("emblem-mounted")});
+    // Mounted already: nothing to set up. Unmounting goes to the disk service (linux-services).
     QCOMPARE(const_cast<StorageAccess *>(access)->setup(), false);
-    QCOMPARE(const_cast<StorageAccess *>(access)->teardown(), false);
 }
 
 void tst_Linux::opticalDriveAndDisc()
@@ -321,9 +322,13 @@ void tst_Linux::opticalDriveAndDisc()
                      | OpticalDrive::Dvdplusrw | OpticalDrive::Dvdplusdl);
     QCOMPARE(drive->readSpeed(), 0);
     QCOMPARE(drive->writeSpeeds(), QList<int>());
+    // This test has no system bus: the request is sent and ends in DriverMissing.
+    QSignalSpy requested(drive, &OpticalDrive::ejectRequested);
     QSignalSpy done(drive, &OpticalDrive::ejectDone);
-    QCOMPARE(const_cast<OpticalDrive *>(drive)->eject(), false);
-    QCOMPARE(done.count(), 0);
+    QVERIFY(const_cast<OpticalDrive *>(drive)->eject());
+    QCOMPARE(requested.count(), 1);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<Corvane::ErrorType>(), Corvane::DriverMissing);
 
     const Device discDevice(udi(DVD "/disc"));
     const auto *disc = discDevice.as<OpticalDisc>();

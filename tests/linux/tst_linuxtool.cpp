@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corvane-hw on the described laptop: each transcript of docs/linux.md is run under the
 // testbed and must print what the page shows.
 #include "laptoptestbed.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel's mount table watched through POLLPRI: a real tmpfs mounted and unmounted in a
 // mount namespace of this process's own, so that the machine's mounts stay as they are. Needs
 // root (CI runs as root); elsewhere the test skips and says why.

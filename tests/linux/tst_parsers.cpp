@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts the Linux backend reads outside sysfs, parsed without a testbed: the mount table,
 // cpuinfo, media-player-info files, and the battery values computed from sysfs attributes.
 #include "backends/linux/cpuinfoparser.h"

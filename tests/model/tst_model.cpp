@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device model: the interface vocabulary, the facade mechanics, the generic facade, the
 // per-thread manager with its cache and hotplug, and the device handle.
 #include "backends/fake/fakedevice.h"
@@ -10,9 +11,9 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
 #include <corvane/ifaces/genericinterface.h>
 
 #include <QtCore/QMetaEnum>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static device queries: all devices, by type and by predicate.
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakemanager.h"
@@ -7,10 +8,10 @@
 #include "../common/testregistry.h"
 #include "../predicate/messagecatcher.h"
 
-#include <corvane/device.h>
-#include <corvane/fakemachine.h>
-#include <corvane/interfaces/storagedrive.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/FakeMachine>
+#include <Corvane/Predicate>
+#include <Corvane/StorageDrive>
 
 #include <QtTest/QTest>
 

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Installs a built Corvane into a temporary prefix and uses it the way an application would:
-# the CMake package (examples/consumer), the pkg-config file (pkgconfig-consumer.cpp), the
-# library's SONAME and its exported symbols.
+# SPDX-License-Identifier: MIT
+# Installs a built Corvane into a temporary /opt-like prefix and uses it the way an
+# application and a user would: the CMake package (examples/consumer), the pkg-config file
+# (pkgconfig-consumer.cpp), the library's SONAME and exported symbols, the QML module with
+# examples/explorer when the build has them, the installed tool, its translations, manual page
+# and completion, all without LD_LIBRARY_PATH or XDG_DATA_DIRS, and again after the prefix is
+# moved. Then it builds the Debian package with scripts/package and checks its contents, its
+# metadata and lintian's verdict.
 #
 #   tests/packaging/check-install.sh <build-dir> [<source-dir>]
 #
 # The build must be up to date (cmake --build <build-dir>). CMAKE (cmake by default),
-# CMAKE_GENERATOR and CXX (g++ by default) choose the tools. The prefix is removed on success
-# and kept on failure, for a look at what was installed.
+# CMAKE_GENERATOR and CXX (g++ by default) choose the tools. The package is built in
+# <build-dir>/deb, which later runs reuse. The prefix is removed on success and kept on
+# failure, for a look at what was installed.
 set -uo pipefail
 
 build=$(cd "${1:?usage: check-install.sh <build-dir> [<source-dir>]}" && pwd)
@@ -21,7 +27,7 @@ machine=$source/tests/data/machine.xml
 here=$source/tests/packaging
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-packaging.XXXXXX")
-prefix=$work/prefix
+prefix=$work/opt/corvane
 log=$work/log
 
 fail() {
@@ -53,9 +59,14 @@ libdir=$(dirname "$library")
 includedir=$prefix/include/$name
 
 step "checking the installed headers"
-[ -f "$includedir/corvane/corvane_export.h" ] && [ -f "$includedir/Corvane/Device" ] ||
-    fail "$includedir lacks corvane/corvane_export.h or Corvane/Device" \
-         "Public headers are installed by corvane_public_headers() in src/CMakeLists.txt."
+for header in corvane_export.h corvaneversion.h CorvaneVersion Corvane Device device.h; do
+    [ -f "$includedir/Corvane/$header" ] ||
+        fail "$includedir lacks Corvane/$header" \
+             "Public headers are installed by corvane_public_headers() in src/CMakeLists.txt."
+done
+clashes=$(cd "$prefix" && find . | tr '[:upper:]' '[:lower:]' | sort | uniq -d)
+[ -z "$clashes" ] || fail "names below $prefix differ only in case:" "$clashes" \
+    "They would overwrite each other on a case-insensitive file system."
 internal=$(cd "$includedir" && find . -name '*_p.h' -o -path '*/ifaces/*' -o -path '*/backends/*')
 [ -z "$internal" ] || fail "internal headers are installed:" "$internal" \
     "Only headers listed in corvane_public_headers() may be installed."
@@ -106,7 +117,9 @@ step "building examples/consumer with find_package($name)"
 grep -q "^${name}_DIR:PATH=$prefix/" "$work/consumer/CMakeCache.txt" ||
     fail "examples/consumer found a $name package outside $prefix" \
          "$(grep "^${name}_DIR" "$work/consumer/CMakeCache.txt")"
-ldd "$work/consumer/corvane-consumer" | grep -q "lib$name.so.0 => $libdir/" ||
+# ldd's output is read whole: with pipefail, grep -q leaving early would fail the pipe.
+loads=$(ldd "$work/consumer/corvane-consumer")
+grep -q "lib$name.so.0 => $libdir/" <<<"$loads" ||
     fail "corvane-consumer does not load lib$name from $libdir" "$(ldd "$work/consumer/corvane-consumer")"
 
 step "running corvane-consumer on tests/data/machine.xml"
@@ -122,9 +135,11 @@ step "building and running pkgconfig-consumer.cpp with pkg-config $pc_name"
     "${cflags[@]}" "${libs[@]}" >"$log" 2>&1 ||
     fail "pkgconfig-consumer.cpp does not build with the flags of $pc_name.pc" \
          "cflags: ${cflags[*]}" "libs: ${libs[*]}"
-LD_LIBRARY_PATH=$(pkg-config --variable=libdir "$pc_name") CORVANE_FAKEHW=$machine \
+# No LD_LIBRARY_PATH: the run path from the pkg-config flags finds the library.
+env -u LD_LIBRARY_PATH CORVANE_FAKEHW=$machine \
     "$work/pkgconfig-consumer" >"$work/pkgconfig-consumer.out" 2>"$log" ||
-    fail "pkgconfig-consumer exited with an error"
+    fail "pkgconfig-consumer exited with an error; without LD_LIBRARY_PATH it needs the" \
+         "-Wl,-rpath of the Libs line of $pc_name.pc (cmake/CorvaneInstallPkgConfig.cmake.in)"
 diff -u "$here/pkgconfig-consumer.expected" "$work/pkgconfig-consumer.out" >"$log" ||
     fail "pkgconfig-consumer printed something else than tests/packaging/pkgconfig-consumer.expected"
 
@@ -136,6 +151,139 @@ step "building and running the application test of examples/apptest against $pre
          "It needs the installed headers <Corvane/FakeMachine> and <Corvane/Battery>."
 "$ctest" --test-dir "$work/apptest" --output-on-failure >"$log" 2>&1 ||
     fail "the test of examples/apptest failed (its output below)"
+
+# The QML module and the explorer, when the build has them (Qt Quick found at configure time).
+if grep -q '^CORVANE_HAVE_QML:INTERNAL=ON$' "$build/CMakeCache.txt"; then
+    qmldir=$(find "$prefix" -path '*/qt6/qml/Corvane/qmldir' -print -quit)
+    [ -n "$qmldir" ] || fail "no qt6/qml/Corvane/qmldir below $prefix" \
+        "The QML module is installed below Qt's QML import path layout, see src/qml/CMakeLists.txt."
+    importpath=$(dirname "$(dirname "$qmldir")")
+    plugin=$(dirname "$qmldir")/libcorvaneqml.so
+    [ -f "$plugin" ] && [ -f "$(dirname "$qmldir")/corvaneqml.qmltypes" ] ||
+        fail "the QML module in $(dirname "$qmldir") lacks its plugin or its type description"
+    loads=$(ldd "$plugin")
+    grep -q "lib$name.so.0 => $libdir/" <<<"$loads" ||
+        fail "the QML plugin does not load lib$name from $libdir" "$(ldd "$plugin")" \
+             "Its INSTALL_RPATH must lead from the module folder to the library folder."
+
+    step "building examples/explorer against $prefix"
+    "$cmake" -S "$source/examples/explorer" -B "$work/explorer" \
+        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$log" 2>&1 &&
+        "$cmake" --build "$work/explorer" >>"$log" 2>&1 ||
+        fail "examples/explorer does not build against $prefix"
+
+    step "running corvane-explorer offscreen with the installed QML module"
+    QT_QPA_PLATFORM=offscreen QML_IMPORT_PATH=$importpath \
+        "$work/explorer/corvane-explorer" --machine "$machine" \
+        --screenshot "$work/explorer.png" >"$work/explorer.out" 2>"$log" ||
+        fail "corvane-explorer exited with an error" "Is $importpath the import path of the module?"
+    if grep -E 'qrc:/|Error|unavailable|not installed' "$log" >/dev/null; then
+        cat "$work/explorer.out" >>"$log"
+        fail "corvane-explorer reported QML errors (below)"
+    fi
+fi
+
+# A user's environment: nothing that points at the prefix, the language from LANG alone.
+clean_env=(env -i PATH=/usr/bin:/bin HOME="$work" LANG=C.UTF-8)
+
+step "installing examples/consumer into $prefix and running it from there"
+"$cmake" --install "$work/consumer" --prefix "$prefix" >"$log" 2>&1 ||
+    fail "cmake --install of examples/consumer did not succeed"
+
+# run_installed <prefix> runs the installed tool and consumer, in English and in German.
+run_installed() {
+    local at=$1
+    "${clean_env[@]}" "$at/bin/corvane-hw" --machine :sample list --type Battery >"$work/tool.out" 2>"$log" ||
+        fail "$at/bin/corvane-hw does not run without LD_LIBRARY_PATH" \
+             "$(readelf -d "$at/bin/corvane-hw" | grep -i path)" \
+             "Installed programs need the relative run path \$ORIGIN/../lib (CMAKE_INSTALL_RPATH)."
+    grep -q '/acpi_BAT0  Internal Battery' "$work/tool.out" ||
+        fail "corvane-hw list --type Battery from $at printed something else:" "$(cat "$work/tool.out")"
+    "${clean_env[@]}" CORVANE_FAKEHW=$machine "$at/bin/corvane-consumer" >"$work/consumer-installed.out" 2>"$log" ||
+        fail "$at/bin/corvane-consumer does not run without LD_LIBRARY_PATH"
+    "${clean_env[@]}" LANG=de_DE.UTF-8 "$at/bin/corvane-hw" types >"$work/types.de" 2>"$log" ||
+        fail "corvane-hw types in German did not run"
+    grep -q 'NetworkShare *Netzwerkfreigabe' "$work/types.de" ||
+        fail "corvane-hw types with LANG=de_DE.UTF-8 shows no German descriptions from $at:" \
+             "$(head -n 4 "$work/types.de")" \
+             "The library looks for share/locale/de/LC_MESSAGES/corvane6_qt.qm beside its own lib/" \
+             "folder, and for corvane-hw, which carries the library's objects, beside its bin/" \
+             "folder (src/corvane/i18n/assets_datadirs.cpp)."
+    echo "check-install:   LANG=de_DE.UTF-8 corvane-hw types: $(grep NetworkShare "$work/types.de" | tr -s ' ')"
+}
+
+step "running the installed corvane-hw and corvane-consumer with a clean environment"
+for program in bin/corvane-hw bin/corvane-consumer; do
+    runpath=$(readelf -d "$prefix/$program" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+    [ "$runpath" = '$ORIGIN/../lib' ] ||
+        fail "$program has the run path '$runpath', not \$ORIGIN/../lib"
+done
+readelf -d "$library" | grep -Eq '\((RUNPATH|RPATH)\)' &&
+    fail "$library has a run path; only programs need one"
+run_installed "$prefix"
+
+step "moving the prefix to $work/elsewhere and running again"
+mv "$work/opt" "$work/elsewhere"
+run_installed "$work/elsewhere/corvane"
+mv "$work/elsewhere" "$work/opt"
+
+step "checking the installed documentation, manual page and completion"
+for file in share/doc/$pc_name/LICENSE share/doc/$pc_name/README.md share/doc/$pc_name/CHANGELOG.md \
+            share/doc/$pc_name/docs/getting-started.md share/man/man1/corvane-hw.1.gz \
+            share/bash-completion/completions/corvane-hw; do
+    [ -f "$prefix/$file" ] || fail "$prefix/$file is not installed"
+done
+grep -q '^MIT License' "$prefix/share/doc/$pc_name/LICENSE" || fail "the installed LICENSE is not the MIT licence"
+MANWIDTH=80 man -l "$prefix/share/man/man1/corvane-hw.1.gz" 2>"$log" | grep -q '^NAME' ||
+    fail "man -l does not render $prefix/share/man/man1/corvane-hw.1.gz"
+# bash-completion looks in the completions folder of each data folder; for a prefix other than
+# /usr or /usr/local, that of the prefix is named in XDG_DATA_DIRS.
+completion=$(PATH=$prefix/bin:/usr/bin:/bin XDG_DATA_DIRS=$prefix/share:/usr/share bash -c '
+    source /usr/share/bash-completion/bash_completion
+    __load_completion corvane-hw && complete -p corvane-hw' 2>"$log")
+[ "$completion" = "complete -F _corvane_hw corvane-hw" ] ||
+    fail "bash-completion does not load the completion of $prefix/bin/corvane-hw" "got: $completion"
+
+step "configuring with the prefix /usr given at configure time: the layout stays the same"
+"$cmake" -S "$source" -B "$work/configure-usr" -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF >"$log" 2>&1 ||
+    fail "configuring $source with CMAKE_INSTALL_PREFIX=/usr did not succeed"
+grep -q '^CMAKE_INSTALL_LIBDIR:PATH=lib$' "$work/configure-usr/CMakeCache.txt" ||
+    fail "with CMAKE_INSTALL_PREFIX=/usr at configure time, the library folder is not lib:" \
+         "$(grep '^CMAKE_INSTALL_LIBDIR' "$work/configure-usr/CMakeCache.txt")"
+
+step "building the Debian package with scripts/package in $build/deb"
+"$source/scripts/package" "$build/deb" >"$log" 2>&1 ||
+    fail "scripts/package failed"
+deb=$(ls "$build"/deb/*.deb)
+sed -n '/^== lintian/,$p' "$log" | sed 's/^/check-install:   /'
+echo "check-install:   lintian: $(grep -c '^E: ' "$log") error(s), $(grep -c '^W: ' "$log") warning(s)," \
+     "$(grep -c '^I: ' "$log") note(s)"
+dpkg-deb -I "$deb" >"$work/deb-info" 2>"$log" || fail "dpkg-deb -I cannot read $deb"
+for field in "Package: $pc_name" "Version: $(sed -n 's/^Version: //p' "$work/deb-info")" \
+             "Section: libs" "Maintainer: " "Depends: .*libqt6core6" "Description: ."; do
+    grep -Eq "^ $field" "$work/deb-info" ||
+        fail "the control file of $deb lacks '$field':" "$(cat "$work/deb-info")"
+done
+grep -E '^ (Package|Version|Depends|Installed-Size):' "$work/deb-info" | sed 's/^ */check-install:   /'
+grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +triggers' "$work/deb-info" ||
+    fail "$deb has no triggers file (the ldconfig trigger)"
+dpkg-deb -c "$deb" | awk '{print $6}' >"$work/deb-files"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for file in ./usr/bin/corvane-hw ./usr/lib/$multiarch/lib$name.so.0 ./usr/lib/$multiarch/lib$name.so \
+            ./usr/lib/$multiarch/pkgconfig/$pc_name.pc ./usr/lib/$multiarch/cmake/$name/${name}Config.cmake \
+            ./usr/include/$name/Corvane/Corvane ./usr/include/$name/Corvane/device.h \
+            ./usr/share/locale/de/LC_MESSAGES/corvane6_qt.qm ./usr/share/man/man1/corvane-hw.1.gz \
+            ./usr/share/bash-completion/completions/corvane-hw ./usr/share/doc/$pc_name/copyright \
+            ./usr/share/doc/$pc_name/changelog.Debian.gz; do
+    grep -qxF "$file" "$work/deb-files" || fail "$deb lacks $file"
+done
+outside=$(grep -v '^\./usr/' "$work/deb-files" | grep -vx '\./')
+[ -z "$outside" ] || fail "$deb installs files outside /usr:" "$outside"
+echo "check-install:   $(wc -l <"$work/deb-files") entries in the package, all below /usr"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/lib/$multiarch/pkgconfig/$pc_name.pc" >"$work/deb.pc"
+grep -qx 'prefix=/usr' "$work/deb.pc" && ! grep -q rpath "$work/deb.pc" ||
+    fail "the pkg-config file of $deb does not name /usr, or carries a run path:" "$(cat "$work/deb.pc")"
 
 rm -rf "$work"
 echo "check-install: all checks passed"

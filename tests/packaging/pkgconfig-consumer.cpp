@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // A one-file application built with nothing but `pkg-config --cflags --libs corvane6`: it reads
 // one device through its handle and through its generic interface, which needs the exported
 // meta-objects as well as the exported functions.
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTextStream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading predicate text: tokens, grammar, values, escapes, warnings, nesting limits and the
 // round trip through toString().
 #include "messagecatcher.h"
@@ -5,9 +6,14 @@
 
 #include "../common/testregistry.h"
 
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Predicate>
+#include <Corvane/PredicateParseError>
 
 #include <QtTest/QTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace Corvane;
 
@@ -39,6 +45,19 @@ QString repeated(const char *piece, int count)
     return QString::fromLatin1(piece).repeated(count);
 }
 
+QString moreSkipped(qsizetype count)
+{
+    return QStringLiteral("ERROR from corvane predicate parser: %1 more unrecognized tokens "
+                          "skipped, not listed one by one")
+        .arg(count);
+}
+
+// The big inputs shrink when CORVANE_TEST_SMALL is set, for runs under valgrind.
+int bigTextSize()
+{
+    return qEnvironmentVariableIsSet("CORVANE_TEST_SMALL") ? 1 << 20 : 10 << 20;
+}
+
 } // namespace
 
 class tst_Parser : public QObject
@@ -47,10 +66,17 @@ class tst_Parser : public QObject
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void operators_data();
+    void operators();
     void roundTrip_data();
     void roundTrip();
     void nesting_data();
     void nesting();
+    void errorDetail_data();
+    void errorDetail();
+    void manyUnknownCharacters_data();
+    void manyUnknownCharacters();
+    void parsesInThreads();
 };
 
 void tst_Parser::parse_data()
@@ -174,7 +200,7 @@ void tst_Parser::parse_data()
         << "IS Battery%s%n" << "False"
         << QStringList{unrecognized("%", "IS Battery%s%n"), syntaxError};
     QTest::newRow("beyond Latin-1") << QStringLiteral("IS Battery\u20ac") << "is Battery"
-                                    << QStringList{unrecognized("?", "IS Battery?")};
+                                    << QStringList{unrecognized("\u20ac", "IS Battery\u20ac")};
 }
 
 void tst_Parser::parse()
@@ -189,6 +215,76 @@ void tst_Parser::parse()
     QCOMPARE(dumpPredicate(predicate), structure);
     if (!predicate.isValid())
         QVERIFY(isDefault(predicate));
+}
+
+void tst_Parser::operators_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("structure");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QStringList none;
+    const QStringList error{syntaxError};
+
+    // Each comparison, with the value kinds of ==.
+    QTest::newRow("not equal") << "Battery.x != 1" << "Battery.x != int:1" << none;
+    QTest::newRow("less") << "Battery.chargePercent < 15" << "Battery.chargePercent < int:15"
+                          << none;
+    QTest::newRow("less or equal") << "Battery.x <= 2.5" << "Battery.x <= double:2.5" << none;
+    QTest::newRow("greater") << "StorageVolume.size > 100000000000"
+                             << "StorageVolume.size > qlonglong:100000000000" << none;
+    QTest::newRow("greater or equal") << "Battery.x >= 'a'" << "Battery.x >= QString:a" << none;
+    QTest::newRow("contains") << "StorageVolume.label ~= 'Backup'"
+                              << "StorageVolume.label ~= QString:Backup" << none;
+    QTest::newRow("starts with") << "StorageAccess.filePath ^= '/media/'"
+                                 << "StorageAccess.filePath ^= QString:/media/" << none;
+    QTest::newRow("list value") << "Battery.x != {'a'}" << "Battery.x != QStringList:a" << none;
+    QTest::newRow("boolean value") << "Battery.x != TRUE" << "Battery.x != bool:true" << none;
+    QTest::newRow("no blanks") << "Battery.x<=-3" << "Battery.x <= int:-3" << none;
+
+    // Negation takes the one predicate after it.
+    QTest::newRow("NOT") << "NOT IS Battery" << "not(is Battery)" << none;
+    QTest::newRow("not in any case") << "nOt Battery.x == 1" << "not(Battery.x == int:1)" << none;
+    QTest::newRow("NOT of a pair") << "NOT [IS Battery OR IS Camera]"
+                                   << "not(or(is Battery, is Camera))" << none;
+    QTest::newRow("NOT binds to the first operand") << "[NOT IS Battery AND IS Camera]"
+                                                    << "and(not(is Battery), is Camera)" << none;
+    QTest::newRow("NOT of the second operand") << "[IS Battery OR NOT IS Camera]"
+                                               << "or(is Battery, not(is Camera))" << none;
+    QTest::newRow("double negation") << "NOT NOT IS Battery" << "not(not(is Battery))" << none;
+    QTest::newRow("NOT of an unknown interface") << "NOT IS Toaster" << "not(False)" << none;
+
+    // Where a name is expected NOT is a name, as before it was a keyword.
+    QTest::newRow("NOT as a property") << "Battery.not == 1" << "Battery.not == int:1" << none;
+    QTest::newRow("NOT as an interface") << "not.x == 1" << "False" << none;
+    QTest::newRow("IS NOT") << "IS NOT" << "False" << none;
+    QTest::newRow("NOT of a check of interface not") << "NOT not.x == 1" << "not(False)" << none;
+
+    // Errors.
+    QTest::newRow("NOT alone") << "NOT" << "False" << error;
+    QTest::newRow("NOT after a predicate") << "IS Battery NOT" << "False" << error;
+    QTest::newRow("NOT between operands") << "[IS Battery NOT IS Camera]" << "False" << error;
+    QTest::newRow("NOT AND") << "[NOT AND IS Camera]" << "False" << error;
+    QTest::newRow("NOT before an operator") << "Battery.x NOT 1" << "False" << error;
+    QTest::newRow("NOT without brackets is no pair") << "NOT IS Battery AND IS Camera" << "False"
+                                                     << error;
+    QTest::newRow("two operators") << "Battery.x <> 1" << "False" << error;
+    QTest::newRow("operator without a value") << "Battery.x >=" << "False" << error;
+    QTest::newRow("lone exclamation mark")
+        << "Battery.x ! 1" << "False"
+        << QStringList{unrecognized("!", "Battery.x ! 1"), syntaxError};
+    QTest::newRow("lone tilde") << "Battery.x ~ 'a'" << "False"
+                                << QStringList{unrecognized("~", "Battery.x ~ 'a'"), syntaxError};
+    QTest::newRow("lone caret") << "Battery.x ^ 'a'" << "False"
+                                << QStringList{unrecognized("^", "Battery.x ^ 'a'"), syntaxError};
+    QTest::newRow("blank inside an operator")
+        << "Battery.x < = 1" << "Battery.x < int:1"
+        << QStringList{unrecognized("=", "Battery.x < = 1")};
+}
+
+void tst_Parser::operators()
+{
+    parse();
 }
 
 void tst_Parser::roundTrip_data()
@@ -217,6 +313,22 @@ void tst_Parser::roundTrip_data()
         << QString();
     QTest::newRow("nested") << ((battery & charge) | (usage & (sets | list))) << QString();
     QTest::newRow("unknown interface type") << Predicate(DeviceInterface::Unknown) << QString();
+    QTest::newRow("every comparison")
+        << ((Predicate(DeviceInterface::Battery, "chargePercent", 15, Predicate::Less)
+             & Predicate(DeviceInterface::Battery, "chargePercent", 5, Predicate::GreaterOrEqual))
+            | ((Predicate(DeviceInterface::Block, "size", QVariant(qlonglong(1LL << 40)),
+                          Predicate::Greater)
+                & Predicate(DeviceInterface::Block, "minor", -1, Predicate::LessOrEqual))
+               | ((Predicate(DeviceInterface::StorageVolume, "label", QStringLiteral("Back up"),
+                             Predicate::Contains)
+                   & Predicate(DeviceInterface::StorageAccess, "filePath",
+                               QStringLiteral("/media/"), Predicate::StartsWith))
+                  | Predicate(DeviceInterface::Camera, "x", QStringList{"a"},
+                              Predicate::NotEquals))))
+        << QString();
+    QTest::newRow("negations") << ((!battery) | !(charge & !!sets)) << QString();
+    QTest::newRow("property named not")
+        << !Predicate(DeviceInterface::Battery, "not", true, Predicate::NotEquals) << QString();
 
     // Not kept by the text form.
     QTest::newRow("double comes back as a string")
@@ -275,6 +387,183 @@ void tst_Parser::nesting()
         QCOMPARE(catcher.warnings(), QStringList{memoryExhausted});
         QVERIFY(isDefault(predicate));
     }
+}
+
+void tst_Parser::errorDetail_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qsizetype>("offset");
+    QTest::addColumn<QString>("unexpected");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<qsizetype>>("skipped");
+
+    const int none = PredicateParseError::NoError;
+    const int syntax = PredicateParseError::SyntaxError;
+    const QStringList end{"the end of the text"};
+    const QStringList values{"a string", "an integer", "a real number", "true or false", "{"};
+
+    QTest::newRow("no error") << "[IS Battery OR IS Camera]" << none << qsizetype(-1) << ""
+                              << QStringList() << QList<qsizetype>();
+    QTest::newRow("unknown interface is no parse error")
+        << "IS battery" << none << qsizetype(-1) << "" << QStringList() << QList<qsizetype>();
+    QTest::newRow("AND outside brackets") << "IS Battery AND IS Camera" << syntax << qsizetype(11)
+                                          << "AND" << end << QList<qsizetype>();
+    QTest::newRow("text ends too soon") << "[IS Battery AND IS Camera" << syntax << qsizetype(25)
+                                        << "" << QStringList{"]"} << QList<qsizetype>();
+    QTest::newRow("unquoted word") << "Battery.x == foo" << syntax << qsizetype(13) << "foo"
+                                   << values << QList<qsizetype>();
+    QTest::newRow("integer beyond 64 bits")
+        << "Battery.x == 9223372036854775808" << syntax << qsizetype(13)
+        << "9223372036854775808" << values << QList<qsizetype>();
+    QTest::newRow("empty text") << "" << syntax << qsizetype(0) << ""
+                                << QStringList{"IS", "NOT", "a name", "["} << QList<qsizetype>();
+    QTest::newRow("skipped characters") << "(IS Battery)" << none << qsizetype(-1) << ""
+                                        << QStringList() << QList<qsizetype>{0, 11};
+    QTest::newRow("skipped, then a syntax error")
+        << "IS Storage_Volume" << syntax << qsizetype(11) << "Volume" << end
+        << QList<qsizetype>{10};
+    // Offsets count QChar units: two for a character beyond the basic plane.
+    QTest::newRow("offsets after non-ASCII text")
+        << QStringLiteral("Block.device == '\U0001F4F7caf\u00e9' \u20ac IS")
+        << syntax << qsizetype(27) << "IS" << end << QList<qsizetype>{25};
+    QTest::newRow("stack exhausted") << repeated("[", 100000) << int(PredicateParseError::StackExhausted)
+                                     << qsizetype(9998) << "[" << QStringList() << QList<qsizetype>();
+}
+
+void tst_Parser::errorDetail()
+{
+    QFETCH(QString, text);
+    QFETCH(int, error);
+    QFETCH(qsizetype, offset);
+    QFETCH(QString, unexpected);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<qsizetype>, skipped);
+
+    QStringList plainWarnings;
+    {
+        MessageCatcher catcher;
+        Predicate::fromString(text);
+        plainWarnings = catcher.warnings();
+    }
+    MessageCatcher catcher;
+    PredicateParseError detail;
+    const Predicate predicate = Predicate::fromString(text, &detail);
+    // Asking for the detail changes neither the outcome nor the warnings.
+    QCOMPARE(catcher.warnings(), plainWarnings);
+    QCOMPARE(dumpPredicate(predicate), dumpPredicate(Predicate::fromString(text)));
+
+    QCOMPARE(int(detail.error()), error);
+    QCOMPARE(detail.offset(), offset);
+    QCOMPARE(detail.unexpectedToken(), unexpected);
+    QCOMPARE(detail.expectedTokens(), expected);
+    QCOMPARE(detail.skippedOffsets(), skipped);
+    QCOMPARE(detail.skippedCount(), skipped.size());
+    if (error == PredicateParseError::NoError) {
+        QVERIFY(detail.message().isEmpty());
+        QVERIFY(detail.errorString().isEmpty());
+    } else {
+        // The message is the one of the warning.
+        QVERIFY(plainWarnings.contains(QStringLiteral("ERROR from corvane predicate parser: ")
+                                       + detail.message()));
+        QVERIFY(detail.errorString().startsWith(detail.message() + QStringLiteral(" at offset ")
+                                                + QString::number(offset)));
+    }
+}
+
+void tst_Parser::manyUnknownCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("structure");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<qsizetype>("skipped");
+
+    // Ten characters are told of one by one, as always; the rest in one message.
+    const QString twelve = QStringLiteral("IS Battery") + QString(12, QLatin1Char('_'));
+    QStringList warnings;
+    for (int i = 0; i < 10; ++i)
+        warnings.append(unrecognized("_", twelve));
+    QTest::newRow("twelve in a short text")
+        << twelve << "is Battery" << (QStringList(warnings) << moreSkipped(2)) << qsizetype(12);
+
+    // A long text is quoted around the character, with its cut ends marked.
+    const QString longString = QStringLiteral("Battery.x == '") + QString(5000, QLatin1Char('a'))
+        + QStringLiteral("' _");
+    QTest::newRow("one in a long text")
+        << longString << "Battery.x == QString:" + QString(5000, QLatin1Char('a'))
+        << QStringList{unrecognized("_", "..." + QString(38, QLatin1Char('a')) + "' _")}
+        << qsizetype(1);
+
+    // Once the text has been read to the end the parse fails, after the count is told.
+    // The i-th character is quoted with the i before it and the 40 after it.
+    QStringList kilobytes;
+    for (int i = 0; i < 10; ++i)
+        kilobytes.append(unrecognized("_", QString(i + 41, QLatin1Char('_')) + "..."));
+    QTest::newRow("64 KB of them")
+        << QString(65536, QLatin1Char('_')) << "False"
+        << (QStringList(kilobytes) << moreSkipped(65526) << syntaxError) << qsizetype(65536);
+
+    const int size = bigTextSize();
+    QStringList big;
+    for (int i = 0; i < 10; ++i)
+        big.append(unrecognized("(", "IS Battery" + QString(i + 41, QLatin1Char('(')) + "..."));
+    QTest::newRow("megabytes of them after a predicate")
+        << QStringLiteral("IS Battery") + QString(size, QLatin1Char('(')) << "is Battery"
+        << (QStringList(big) << moreSkipped(size - 10)) << qsizetype(size);
+}
+
+void tst_Parser::manyUnknownCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, structure);
+    QFETCH(QStringList, warnings);
+    QFETCH(qsizetype, skipped);
+
+    MessageCatcher catcher;
+    PredicateParseError error;
+    const Predicate predicate = Predicate::fromString(text, &error);
+    QCOMPARE(dumpPredicate(predicate), structure);
+    QCOMPARE(catcher.warnings(), warnings);
+    QCOMPARE(error.skippedCount(), skipped);
+    QCOMPARE(error.skippedOffsets().size(), std::min<qsizetype>(skipped, 10));
+}
+
+void tst_Parser::parsesInThreads()
+{
+    // Each parse keeps its state to itself: threads parsing different texts at once, some of
+    // which fail midway, each get their own result and error detail.
+    const QStringList texts{
+        QStringLiteral("[IS Battery OR NOT Battery.chargePercent < 15]"),
+        QStringLiteral("[StorageVolume.label ~= 'M\u00fcsik' AND IS Block]"),
+        QStringLiteral("[IS Battery AND"),
+        QStringLiteral("(IS Camera)"),
+    };
+    MessageCatcher catcher;
+    std::vector<QString> printed;
+    std::vector<qsizetype> offsets;
+    for (const QString &text : texts) {
+        PredicateParseError error;
+        printed.push_back(Predicate::fromString(text, &error).toString());
+        offsets.push_back(error.offset() + error.skippedCount());
+    }
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const int which = (t + i) % int(texts.size());
+                PredicateParseError error;
+                const Predicate predicate = Predicate::fromString(texts.at(which), &error);
+                if (predicate.toString() != printed.at(which)
+                    || error.offset() + error.skippedCount() != offsets.at(which))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(mismatches.load(), 0);
 }
 
 CORVANE_TEST(tst_Parser)

@@ -1,14 +1,16 @@
+// SPDX-License-Identifier: MIT
 // The predicate object model: construction, copies, combination, printing and matching.
 #include "device_p.h"
 #include "devicemanager_p.h"
 #include "messagecatcher.h"
 #include "predicatedump.h"
+#include "predicate/valueorder_p.h"
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/Predicate>
 
 #include <QtTest/QTest>
 
@@ -38,12 +40,22 @@ private Q_SLOTS:
     void toString();
     void combination();
     void copiesAreDeep();
+    void moveAndSwap();
     void assignment();
     void matches_data();
     void matches();
     void matchesFacadeProperties_data();
     void matchesFacadeProperties();
     void operandsEvaluatedOnlyWhenNeeded();
+    void nonAsciiValues_data();
+    void nonAsciiValues();
+    void negation();
+    void comparisons_data();
+    void comparisons();
+    void negationCandidates_data();
+    void negationCandidates();
+    void codePointOrder_data();
+    void codePointOrder();
 };
 
 void tst_Predicate::init()
@@ -150,6 +162,22 @@ void tst_Predicate::toString_data()
     QTest::newRow("invalid operand") << (Predicate() & battery) << "[False AND IS Battery]";
     QTest::newRow("nesting") << ((battery & charge) | camera)
                              << "[[IS Battery AND Battery.chargePercent == 50] OR IS Camera]";
+    QTest::newRow("comparisons")
+        << (Predicate(DeviceInterface::Battery, "x", 1, Predicate::NotEquals)
+            | (Predicate(DeviceInterface::Battery, "x", 2, Predicate::Less)
+               | (Predicate(DeviceInterface::Battery, "x", 3, Predicate::LessOrEqual)
+                  | (Predicate(DeviceInterface::Battery, "x", 4, Predicate::Greater)
+                     | Predicate(DeviceInterface::Battery, "x", 5, Predicate::GreaterOrEqual)))))
+        << "[Battery.x != 1 OR [Battery.x < 2 OR [Battery.x <= 3 OR [Battery.x > 4 OR "
+           "Battery.x >= 5]]]]";
+    QTest::newRow("text operators")
+        << (Predicate(DeviceInterface::StorageVolume, "label", QStringLiteral("Backup"),
+                      Predicate::Contains)
+            & Predicate(DeviceInterface::StorageAccess, "filePath", QStringLiteral("/media/"),
+                        Predicate::StartsWith))
+        << "[StorageVolume.label ~= 'Backup' AND StorageAccess.filePath ^= '/media/']";
+    QTest::newRow("negation") << !(battery & !camera) << "NOT [IS Battery AND NOT IS Camera]";
+    QTest::newRow("negation of an invalid operand") << !Predicate() << "NOT False";
 }
 
 void tst_Predicate::toString()
@@ -206,6 +234,28 @@ void tst_Predicate::copiesAreDeep()
     QCOMPARE(copy.firstOperand().toString(), QStringLiteral("[IS Battery AND IS Camera]"));
 }
 
+void tst_Predicate::moveAndSwap()
+{
+    Predicate first = Predicate(DeviceInterface::Battery) & Predicate(DeviceInterface::Camera);
+    Predicate second(DeviceInterface::Block, "size", 5, Predicate::Greater);
+
+    swap(first, second);
+    QCOMPARE(first.toString(), QStringLiteral("Block.size > 5"));
+    QCOMPARE(second.toString(), QStringLiteral("[IS Battery AND IS Camera]"));
+
+    Predicate moved(std::move(second));
+    QCOMPARE(moved.toString(), QStringLiteral("[IS Battery AND IS Camera]"));
+    second = std::move(first);
+    QCOMPARE(second.toString(), QStringLiteral("Block.size > 5"));
+    // A moved-from predicate can be assigned again.
+    first = moved;
+    QCOMPARE(first.toString(), moved.toString());
+
+    QList<Predicate> list{first, second};
+    list.insert(0, Predicate(DeviceInterface::Camera));
+    QCOMPARE(list.at(2).toString(), QStringLiteral("Block.size > 5"));
+}
+
 void tst_Predicate::assignment()
 {
     const Predicate leaf(DeviceInterface::Battery, "chargePercent", 50);
@@ -260,6 +310,10 @@ void tst_Predicate::matches_data()
         << QStringList();
     QTest::newRow("unknown property")
         << Predicate(DeviceInterface::GenericInterface, "noSuchProperty", QString())
+        << QStringList();
+    // An unknown property reads as no value, which must not equal an empty value.
+    QTest::newRow("unknown property and no value")
+        << Predicate(DeviceInterface::GenericInterface, "noSuchProperty", QVariant())
         << QStringList();
     QTest::newRow("property name is case-sensitive")
         << Predicate(DeviceInterface::GenericInterface, "objectname", QString()) << QStringList();
@@ -390,6 +444,271 @@ void tst_Predicate::operandsEvaluatedOnlyWhenNeeded()
 
     QVERIFY((Predicate(DeviceInterface::Battery) & unnamed).matches(battery));
     QVERIFY(cachedFacade("d_battery", DeviceInterface::GenericInterface));
+}
+
+void tst_Predicate::nonAsciiValues_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("matching");
+
+    QTest::newRow("label") << QStringLiteral("StorageVolume.label == 'M\u00fcsik'")
+                           << QStringList{"volume_music"};
+    QTest::newRow("device path") << QStringLiteral("Block.device == '/dev/caf\u00e9'")
+                                 << QStringList{"volume_music"};
+    QTest::newRow("beyond the basic plane")
+        << QStringLiteral("StorageVolume.label == 'Fotos \U0001F4F7'")
+        << QStringList{"volume_photos"};
+    QTest::newRow("in a conjunction")
+        << QStringLiteral("[Block.device == '/dev/caf\u00e9' AND StorageVolume.label == 'M\u00fcsik']")
+        << QStringList{"volume_music"};
+}
+
+void tst_Predicate::nonAsciiValues()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, matching);
+
+    useMachine(QStringLiteral("non-ascii-values.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    Predicate predicate;
+    {
+        MessageCatcher catcher;
+        predicate = Predicate::fromString(text);
+        QVERIFY(catcher.warnings().isEmpty());
+    }
+    QVERIFY(predicate.isValid());
+
+    QStringList result;
+    for (const Device &device : Device::allDevices()) {
+        if (predicate.matches(device))
+            result.append(device.udi().section(QLatin1Char('/'), -1));
+    }
+    QCOMPARE(result, matching);
+
+    // The round trip keeps the value as it is, so the predicate read back matches the same.
+    const Predicate again = Predicate::fromString(predicate.toString());
+    QCOMPARE(dumpPredicate(again), dumpPredicate(predicate));
+    QCOMPARE(again.toString(), predicate.toString());
+}
+
+void tst_Predicate::negation()
+{
+    const Predicate battery(DeviceInterface::Battery);
+    const Predicate charge(DeviceInterface::Battery, "chargePercent", 15, Predicate::Less);
+    const Predicate camera(DeviceInterface::Camera);
+
+    const Predicate notCharge = !charge;
+    QVERIFY(notCharge.isValid());
+    QCOMPARE(notCharge.type(), Predicate::Negation);
+    QCOMPARE(dumpPredicate(notCharge.firstOperand()), dumpPredicate(charge));
+    QVERIFY(!notCharge.secondOperand().isValid());
+    QCOMPARE(notCharge.interfaceType(), DeviceInterface::Unknown);
+    QCOMPARE(notCharge.usedTypes(), Types{DeviceInterface::Battery});
+    QCOMPARE(((!camera) & battery).usedTypes(),
+             (Types{DeviceInterface::Battery, DeviceInterface::Camera}));
+    QCOMPARE(notCharge.toString(), QStringLiteral("NOT Battery.chargePercent < 15"));
+
+    // Valid over an invalid operand, which it leaves matching nothing.
+    const Predicate notInvalid = !Predicate();
+    QVERIFY(notInvalid.isValid());
+    QVERIFY(notInvalid.usedTypes().isEmpty());
+    for (const Device &device : Device::allDevices())
+        QVERIFY(!notInvalid.matches(device));
+}
+
+void tst_Predicate::comparisons_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("matching");
+
+    const QStringList none;
+    const QStringList batteries{"battery_full", "battery_low"};
+    const QStringList volumes{"volume_backup", "volume_boot", "volume_raw"};
+
+    // Integers, against integers, reals and numeric text.
+    QTest::newRow("int <") << "Battery.chargePercent < 15" << QStringList{"battery_low"};
+    QTest::newRow("int <= at the bound") << "Battery.chargePercent <= 10"
+                                         << QStringList{"battery_low"};
+    QTest::newRow("int < at the bound") << "Battery.chargePercent < 10" << none;
+    QTest::newRow("int >") << "Battery.chargePercent > 10" << QStringList{"battery_full"};
+    QTest::newRow("int >= at the bound") << "Battery.chargePercent >= 10" << batteries;
+    QTest::newRow("int !=") << "Battery.chargePercent != 10" << QStringList{"battery_full"};
+    QTest::newRow("int against a real") << "Battery.chargePercent < 10.5"
+                                        << QStringList{"battery_low"};
+    QTest::newRow("int against numeric text") << "Battery.chargePercent < '15'"
+                                              << QStringList{"battery_low"};
+    QTest::newRow("int against other text") << "Battery.chargePercent < 'few'" << none;
+    QTest::newRow("negated, against other text") << "NOT Battery.chargePercent < 'few'" << none;
+
+    // Reals.
+    QTest::newRow("real >") << "Battery.voltage > 5.5" << QStringList{"battery_full"};
+    QTest::newRow("real <= at the bound") << "Battery.voltage <= 3.5"
+                                          << QStringList{"battery_low"};
+    QTest::newRow("real against an int") << "Battery.voltage > 12" << QStringList{"battery_full"};
+
+    // Unsigned 64-bit sizes, beyond what a signed value holds.
+    QTest::newRow("size >") << "StorageVolume.size > 100000000000"
+                            << QStringList{"volume_backup"};
+    QTest::newRow("size beyond the signed range") << "StorageDrive.size > 9223372036854775807"
+                                                  << QStringList{"drive_old"};
+    QTest::newRow("size against a negative value") << "StorageDrive.size > -1"
+                                                   << QStringList{"drive_dvd", "drive_old"};
+
+    // Texts, by code point: upper case before lower case, Ä after Z.
+    QTest::newRow("text <") << "StorageVolume.label < 'a'" << QStringList{"volume_backup"};
+    QTest::newRow("text > beyond ASCII") << "StorageVolume.label > 'Z'"
+                                         << QStringList{"volume_boot", "volume_raw"};
+    QTest::newRow("text against a number") << "StorageVolume.label < 5" << none;
+    QTest::newRow("text !=") << "StorageVolume.label != 'boot'"
+                             << QStringList{"volume_backup", "volume_raw"};
+
+    // Date-times, against ISO 8601 text.
+    QTest::newRow("date-time >") << "StorageDrive.timeDetected > '2020-01-01T00:00:00'"
+                                 << QStringList{"drive_dvd"};
+    QTest::newRow("date-time < a date") << "StorageDrive.timeDetected < '2020-01-01'"
+                                        << QStringList{"drive_old"};
+    QTest::newRow("date-time against other text") << "StorageDrive.timeDetected > 'yesterday'"
+                                                  << none;
+
+    // Lists: one element is enough; != is the negation of ==.
+    QTest::newRow("list element >") << "OpticalDrive.writeSpeeds > 5000"
+                                    << QStringList{"drive_dvd"};
+    QTest::newRow("no list element >") << "OpticalDrive.writeSpeeds > 6000" << none;
+    QTest::newRow("list != an element") << "OpticalDrive.writeSpeeds != 4234" << none;
+    QTest::newRow("list != another value") << "OpticalDrive.writeSpeeds != 42"
+                                           << QStringList{"drive_dvd"};
+    QTest::newRow("list element starts with") << "Camera.supportedProtocols ^= 'us'"
+                                              << QStringList{"camera"};
+
+    // Enumerations by their keys' values; a key that does not resolve compares with nothing.
+    QTest::newRow("enumeration !=") << "Battery.chargeState != 'FullyCharged'"
+                                    << QStringList{"battery_low"};
+    QTest::newRow("enumeration != an unknown key") << "Battery.chargeState != 'Full'" << none;
+    QTest::newRow("enumeration >") << "Battery.type > 'PrimaryBattery'"
+                                   << QStringList{"battery_low"};
+
+    // Booleans are equal or not, never ordered.
+    QTest::newRow("boolean !=") << "StorageVolume.ignored != true"
+                                << QStringList{"volume_backup", "volume_raw"};
+    QTest::newRow("boolean <") << "StorageVolume.ignored < true" << none;
+
+    // Contains and starts with: case-sensitive, on text only.
+    QTest::newRow("contains") << "StorageVolume.label ~= 'Backup'" << QStringList{"volume_backup"};
+    QTest::newRow("contains is case-sensitive") << "StorageVolume.label ~= 'backup'" << none;
+    QTest::newRow("contains beyond ASCII") << "StorageVolume.label ~= 'rg'"
+                                           << QStringList{"volume_raw"};
+    QTest::newRow("starts with a path") << "StorageAccess.filePath ^= '/media/'"
+                                        << QStringList{"volume_backup"};
+    QTest::newRow("starts with a device prefix") << "Block.device ^= '/dev/sd'" << volumes;
+    QTest::newRow("starts with the empty text") << "StorageVolume.label ^= ''" << volumes;
+    QTest::newRow("contains on a number") << "Battery.chargePercent ~= '9'" << none;
+    QTest::newRow("contains a number") << "StorageVolume.label ~= 2024" << none;
+    QTest::newRow("contains on an enumeration") << "StorageVolume.usage ~= 'File'" << none;
+
+    // Negation: never true for a device the check cannot be made on.
+    QTest::newRow("NOT of a property check") << "NOT Battery.chargePercent < 15"
+                                             << QStringList{"battery_full"};
+    QTest::newRow("NOT of an interface check")
+        << "NOT IS StorageAccess"
+        << QStringList{"battery_full", "battery_low", "camera", "drive_dvd", "drive_old",
+                       "volume_raw"};
+    QTest::newRow("volumes that are not accessible") << "[IS StorageVolume AND NOT IS StorageAccess]"
+                                                     << QStringList{"volume_raw"};
+    QTest::newRow("volumes that are not ignored")
+        << "[IS StorageVolume AND NOT StorageVolume.ignored == true]"
+        << QStringList{"volume_backup", "volume_raw"};
+    QTest::newRow("NOT of a disjunction")
+        << "NOT [IS Battery OR IS StorageVolume]"
+        << QStringList{"camera", "drive_dvd", "drive_old"};
+    QTest::newRow("double negation") << "NOT NOT Battery.chargePercent < 15"
+                                     << QStringList{"battery_low"};
+    QTest::newRow("unknown stays so in OR, unless the other side holds")
+        << "[NOT Battery.chargePercent < 15 OR IS Camera]"
+        << QStringList{"battery_full", "camera"};
+    QTest::newRow("false decides AND, even beside unknown")
+        << "NOT [Battery.chargePercent < 15 AND IS Battery]"
+        << QStringList{"battery_full", "camera", "drive_dvd", "drive_old", "volume_backup",
+                       "volume_boot", "volume_raw"};
+    QTest::newRow("NOT of an unknown interface") << "NOT IS Toaster" << none;
+    QTest::newRow("NOT of an unknown property") << "NOT Battery.noSuchProperty == 1" << none;
+}
+
+void tst_Predicate::comparisons()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, matching);
+
+    useMachine(QStringLiteral("comparisons.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    const Predicate predicate = Predicate::fromString(text);
+    QVERIFY(predicate.isValid());
+
+    QStringList result;
+    for (const Device &device : Device::allDevices()) {
+        if (predicate.matches(device))
+            result.append(device.udi().section(QLatin1Char('/'), -1));
+    }
+    QCOMPARE(result, matching);
+}
+
+void tst_Predicate::negationCandidates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("listed");
+
+    // The candidates are the devices of the types the predicate names, under NOT too, so a
+    // negation alone never lists devices of every other type.
+    QTest::newRow("NOT IS alone") << "NOT IS StorageAccess" << QStringList();
+    QTest::newRow("NOT of a disjunction") << "NOT [IS Battery OR IS Camera]" << QStringList();
+    QTest::newRow("NOT beside the type asked for")
+        << "[IS StorageDrive AND NOT IS OpticalDrive]" << QStringList{"drive_old"};
+    QTest::newRow("NOT of a property check") << "NOT Battery.chargePercent < 15"
+                                             << QStringList{"battery_full"};
+    QTest::newRow("volumes that are not accessible") << "[IS StorageVolume AND NOT IS StorageAccess]"
+                                                     << QStringList{"volume_raw"};
+}
+
+void tst_Predicate::negationCandidates()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, listed);
+
+    useMachine(QStringLiteral("comparisons.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    QStringList result;
+    for (const Device &device : Device::listFromQuery(text))
+        result.append(device.udi().section(QLatin1Char('/'), -1));
+    result.sort();
+    QCOMPARE(result, listed);
+}
+
+void tst_Predicate::codePointOrder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("order");
+
+    QTest::newRow("equal") << "abc" << "abc" << 0;
+    QTest::newRow("prefix first") << "ab" << "abc" << -1;
+    QTest::newRow("upper case before lower case") << "Z" << "a" << -1;
+    QTest::newRow("beyond ASCII") << QStringLiteral("\u00c4") << "Z" << 1;
+    // In UTF-16 units the camera (a surrogate pair) would order before U+FFFD.
+    QTest::newRow("beyond the basic plane")
+        << QStringLiteral("\U0001F4F7") << QStringLiteral("\uFFFD") << 1;
+    QTest::newRow("two beyond the basic plane")
+        << QStringLiteral("\U0001F4F7") << QStringLiteral("\U0001F4F8") << -1;
+}
+
+void tst_Predicate::codePointOrder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, order);
+
+    const int forward = ValueOrder::compareCodePoints(first, second);
+    const int backward = ValueOrder::compareCodePoints(second, first);
+    QCOMPARE((forward > 0) - (forward < 0), order);
+    QCOMPARE((backward > 0) - (backward < 0), -order);
 }
 
 CORVANE_TEST(tst_Predicate)

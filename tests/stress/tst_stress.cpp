@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load on the device model: many threads, each with its own manager, querying and reading
 // facades at once; and one thread that plugs, unplugs and changes devices thousands of times
 // while handles, facades and receivers come and go. CORVANE_TEST_SMALL shrinks the run, for
@@ -11,9 +12,9 @@
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMetaEnum>

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: MIT
 // The control API as an application's test uses it: the application holds facades and the
 // notifier, and the test drives the machine through FakeMachine alone.
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/fakemachine.h>
-#include <corvane/interfaces/battery.h>
-#include <corvane/interfaces/storageaccess.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/FakeMachine>
+#include <Corvane/Battery>
+#include <Corvane/StorageAccess>
 
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fake backend's key table is what both the library and corvane-hw check read: for every
 // key, each text the checker accepts reads back through the library as the value it stands for.
 #include "../common/testmachine.h"
@@ -6,8 +7,8 @@
 #include "backends/fake/fakekeys.h"
 #include "machinechecker.h"
 
-#include <corvane/device.h>
-#include <corvane/interfaces/battery.h>
+#include <Corvane/Device>
+#include <Corvane/Battery>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaEnum>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // corvane-hw run as a user runs it: output and exit status of each command, JSON read back,
 // the machine-file check, and the shell's notifications in the library's order.
 #include "../common/testmachine.h"
@@ -215,6 +216,15 @@ void tst_Tool::commands_data()
             << QStringList{"query", "[IS Battery"} << QString() << 2
             << QStringList{"err:.*'\\[IS Battery' is not a valid query \\(parser: syntax "
                            "error\\)\\. See docs/query-language.md .*"};
+    QTest::newRow("query error points at the token")
+            << QStringList{"query", "IS Battery AND IS Camera"} << QString() << 2
+            << QStringList{"err:  IS Battery AND IS Camera",
+                           "err:             \\^ unexpected 'AND'; expected the end of the text"};
+    QTest::newRow("query with skipped characters")
+            << QStringList{"query", "(IS Battery)"} << QString() << 0
+            << QStringList{"err:corvane-hw: warning: the query ran without 2 character\\(s\\) .*",
+                           "err:  \\(IS Battery\\)", "err:  \\^          \\^",
+                           udi("acpi_BAT0") + "  .*"};
     QTest::newRow("query with an unknown interface name")
             << QStringList{"query", "IS battery"} << QString() << 2
             << QStringList{"err:.*names are case-sensitive.*docs/query-language.md.*"};
@@ -415,7 +425,8 @@ void tst_Tool::shellPrintsNotificationsInOrder()
                               "plug usb_camera\n"
                               "condition usb_camera overheat far too hot\n"
                               "lock usb_camera busy\n"
-                              "lock usb_camera again\n";
+                              "lock usb_camera again\n"
+                              "eject storage_model_DVDRW\n";
     const Run run = runTool({"shell"}, QString(), script);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QString());
@@ -449,6 +460,9 @@ void tst_Tool::shellPrintsNotificationsInOrder()
             "lock " + camera + ": done",
             "> lock usb_camera again",
             "lock " + camera + ": refused: the device is locked already, or it is broken",
+            // The fake machine does not eject: no request, no outcome to wait for.
+            "> eject storage_model_DVDRW",
+            "eject " + udi("storage_model_DVDRW") + ": refused: the backend cannot eject this drive",
     };
     QCOMPARE(run.lines(), expected);
 }
@@ -476,7 +490,7 @@ void tst_Tool::shellJsonAndBadLines()
     }
     const QString stick = udi("volume_label_USBSTICK");
     QCOMPARE(seen, QStringList({"propertyChanged " + stick, "accessibilityChanged " + stick,
-                                "unmount ok", "error unknown command 'eject';",
+                                "unmount ok", "error unknown command 'format';",
                                 "error no device '" + udi("nothing") + "'",
                                 "error mount needs an", "unmount refused",
                                 "break ok", "set refused", "break ok", "propertyChanged " + stick,
@@ -619,14 +633,14 @@ void tst_Tool::failedWritesEndTheTool_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("full disk")
-            << QStringLiteral("\"$HW\" list > /dev/full; echo \"status $?\" >&2")
+            << QStringLiteral("\"$HW\" --machine :sample list > /dev/full; echo \"status $?\" >&2")
             << QStringLiteral("corvane-hw: cannot write the output (No space left on device); it is "
                               "incomplete. Check the disk or the program reading the output\n"
                               "status 3\n");
     // With SIGPIPE ignored the shell sees the write fail once head has gone, and ends.
     QTest::newRow("reader gone, SIGPIPE ignored")
-            << QStringLiteral("trap '' PIPE; yes list 2>/dev/null | \"$HW\" shell | head -1 >/dev/null; "
-                              "echo \"status ${PIPESTATUS[1]}\" >&2")
+            << QStringLiteral("trap '' PIPE; yes list 2>/dev/null | \"$HW\" --machine :sample shell "
+                              "| head -1 >/dev/null; echo \"status ${PIPESTATUS[1]}\" >&2")
             << QStringLiteral("corvane-hw: cannot write the output (Broken pipe); it is "
                               "incomplete. Check the disk or the program reading the output\n"
                               "status 3\n");

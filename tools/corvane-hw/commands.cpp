@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: MIT
 #include "commands.h"
 
 #include "devicedescription.h"
 #include "machinechecker.h"
 #include "output.h"
 
-#include <corvane/device.h>
-#include <corvane/genericinterface.h>
-#include <corvane/predicate/predicate.h>
+#include <Corvane/Device>
+#include <Corvane/GenericInterface>
+#include <Corvane/Predicate>
+#include <Corvane/PredicateParseError>
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
@@ -19,21 +21,36 @@ using Corvane::DeviceInterface;
 
 namespace {
 
-// The predicate parser reports through qWarning; while a query is parsed its messages are
-// collected here instead of being printed.
-QStringList *parserMessages = nullptr;
-QtMessageHandler previousHandler = nullptr;
-
-void collectParserMessages(QtMsgType type, const QMessageLogContext &context,
-                           const QString &message)
+// Two lines that show where in a query the parser looked: the query (an excerpt around the
+// first mark when it is long, blanks in place of line breaks and tabs) and a caret under each
+// of the marks, which are offsets into the query.
+QString caretLines(const QString &query, const QList<qsizetype> &marks)
 {
-    static const QString prefix = QStringLiteral("ERROR from corvane predicate parser: ");
-    if (parserMessages && type == QtWarningMsg) {
-        const QString text = message.trimmed();
-        parserMessages->append(text.startsWith(prefix) ? text.mid(prefix.size()) : text);
-        return;
+    constexpr qsizetype before = 60;
+    constexpr qsizetype after = 40;
+    const qsizetype first = marks.isEmpty() ? 0 : marks.first();
+    const qsizetype begin = std::max<qsizetype>(0, first - before);
+    const qsizetype end = std::min(query.size(), first + after);
+    QString shown = begin > 0 ? QStringLiteral("...") : QString();
+    QString carets(shown.size(), QLatin1Char(' '));
+    for (qsizetype i = begin; i <= end; ++i) {
+        if (marks.contains(i))
+            carets += QLatin1Char('^');
+        if (i == end)
+            break;
+        const QChar c = query.at(i);
+        // A character beyond the basic plane is two QChars but one column.
+        if (c.isLowSurrogate())
+            continue;
+        shown += c == u'\t' || c == u'\n' || c == u'\r' ? QChar(u' ') : c;
+        if (!marks.contains(i))
+            carets += QLatin1Char(' ');
     }
-    previousHandler(type, context, message);
+    if (end < query.size())
+        shown += QStringLiteral("...");
+    while (carets.endsWith(QLatin1Char(' ')))
+        carets.chop(1);
+    return QStringLiteral("  ") + shown + QStringLiteral("\n  ") + carets;
 }
 
 QStringList typeNames()
@@ -303,27 +320,44 @@ int Commands::show(const QString &udi)
 
 int Commands::query(const QString &text, const QString &parentUdi)
 {
-    QStringList messages;
-    parserMessages = &messages;
-    previousHandler = qInstallMessageHandler(collectParserMessages);
-    const Corvane::Predicate predicate = Corvane::Predicate::fromString(text);
-    qInstallMessageHandler(previousHandler);
-    parserMessages = nullptr;
+    // The parser's own warnings are dropped by the tool's message handler; what went wrong is
+    // told here, from the parse's error detail.
+    Corvane::PredicateParseError error;
+    const Corvane::Predicate predicate = Corvane::Predicate::fromString(text, &error);
 
     if (!predicate.isValid()) {
-        QString why = messages.isEmpty()
+        const bool parsed = error.error() == Corvane::PredicateParseError::NoError;
+        const QString why = parsed
                 ? QStringLiteral("it names an interface type that does not exist (names are "
                                  "case-sensitive, see 'corvane-hw types')")
-                : QStringLiteral("parser: ") + messages.join(QLatin1String("; "));
-        m_out.error(QStringLiteral("'%1' is not a valid query (%2). See docs/query-language.md "
-                                   "for the syntax; for example: "
-                                   "[StorageVolume.usage == 'FileSystem' AND IS StorageAccess]")
-                            .arg(text, why));
+                : QStringLiteral("parser: ") + error.message();
+        QString message = QStringLiteral("'%1' is not a valid query (%2). See "
+                                         "docs/query-language.md for the syntax; for example: "
+                                         "[StorageVolume.usage == 'FileSystem' AND IS "
+                                         "StorageAccess]")
+                                  .arg(text, why);
+        if (!parsed) {
+            QString where = error.unexpectedToken().isEmpty()
+                    ? QStringLiteral("the query ends too soon")
+                    : QStringLiteral("unexpected '%1'").arg(error.unexpectedToken());
+            const QStringList expected = error.expectedTokens();
+            if (expected.size() == 1)
+                where += QStringLiteral("; expected ") + expected.first();
+            else if (!expected.isEmpty())
+                where += QStringLiteral("; expected one of: ") + expected.join(QStringLiteral(", "));
+            message += QLatin1Char('\n') + caretLines(text, {error.offset()})
+                    + QLatin1Char(' ') + where;
+        }
+        m_out.error(message);
         return ExitUsage;
     }
     // Characters the scanner skipped: the query ran without them, which is rarely what was meant.
-    for (const QString &message : std::as_const(messages))
-        m_out.warning(QStringLiteral("parser: ") + message);
+    if (error.skippedCount() > 0)
+        m_out.warning(QStringLiteral("the query ran without %1 character(s) that are no part of "
+                                     "the query language; remove them or quote them in a "
+                                     "string:\n%2")
+                              .arg(error.skippedCount())
+                              .arg(caretLines(text, error.skippedOffsets())));
 
     const QList<Device> devices = Device::listFromQuery(predicate, parentUdi);
     if (m_out.isJson()) {

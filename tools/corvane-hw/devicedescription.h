@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_HW_DEVICEDESCRIPTION_H
 #define CORVANE_HW_DEVICEDESCRIPTION_H
 
-#include <corvane/device.h>
+#include <Corvane/Device>
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jsonstream.h"
 
 #include <QtCore/QJsonArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_HW_JSONSTREAM_H
 #define CORVANE_HW_JSONSTREAM_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machinechecker.h"
 
 #include "backends/fake/fakedevice.h"
@@ -5,7 +6,7 @@
 #include "backends/fake/fakemachinestream.h"
 #include "backends/fake/fakemanager.h"
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/DeviceInterface>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QFile>

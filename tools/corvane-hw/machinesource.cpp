@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machinesource.h"
 
 #include "backends/fake/fakemanager.h"

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 // corvane-hw: inspects a fake machine through the Corvane library and drives it.
 #include "commands.h"
 #include "devicedescription.h"
 #include "machinesource.h"
 #include "output.h"
 #include "shell.h"
+
+#include "i18n/assets_p.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -74,10 +77,13 @@ QString overview()
 }
 
 // The library reports the machine file it loads at debug level; the tool says nothing unless
-// something is wrong.
+// something is wrong. The query parser's warnings are left out: the query command tells what
+// went wrong from the parse's error detail.
 void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    if (message.startsWith(QLatin1String("ERROR from corvane predicate parser: ")))
         return;
     QTextStream err(stderr);
     err << "corvane-hw: warning: " << Output::escaped(message) << '\n';
@@ -104,6 +110,8 @@ QString commandOf(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // The tool carries the library's objects: its translations are those of its own prefix.
+    Corvane::I18n::useProgramPrefix();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvane-hw"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_HW_VERSION));
@@ -254,8 +262,9 @@ int main(int argc, char *argv[])
         if (name == QLatin1String("shell") && !parser.isSet(scriptOption)
             && isatty(fileno(stdin)))
             output.error(QStringLiteral("this computer's devices cannot be plugged or changed "
-                                        "from the shell; use --machine FILE or --machine :sample "
-                                        "for a machine that can"));
+                                        "from the shell, only mounted, unmounted and ejected "
+                                        "(through the system's disk service); use --machine FILE "
+                                        "or --machine :sample for a machine that can"));
     } else {
         const QString problem = MachineSource::load(machine);
         if (!problem.isEmpty()) {

@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: MIT
 #include "notificationlistener.h"
 
 #include "output.h"
 
-#include <corvane/device.h>
-#include <corvane/devicenotifier.h>
-#include <corvane/genericinterface.h>
+#include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
+#include <Corvane/GenericInterface>
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
+
+#include <iterator>
 
 using Corvane::Device;
 using Corvane::DeviceInterface;
@@ -41,9 +44,23 @@ void NotificationListener::attach(const QString &udi)
         listen(generic, udi, SIGNAL(conditionRaised(QString,QString)),
                SLOT(onConditionRaised(QString,QString)));
     }
-    if (QObject *access = device.asDeviceInterface(DeviceInterface::StorageAccess))
+    if (QObject *access = device.asDeviceInterface(DeviceInterface::StorageAccess)) {
         listen(access, udi, SIGNAL(accessibilityChanged(bool,QString)),
                SLOT(onAccessibilityChanged(bool,QString)));
+        listen(access, udi, SIGNAL(setupRequested(QString)), SLOT(onSetupRequested(QString)));
+        listen(access, udi, SIGNAL(teardownRequested(QString)),
+               SLOT(onTeardownRequested(QString)));
+        listen(access, udi, SIGNAL(setupDone(Corvane::ErrorType,QVariant,QString)),
+               SLOT(onSetupDone(Corvane::ErrorType,QVariant,QString)));
+        listen(access, udi, SIGNAL(teardownDone(Corvane::ErrorType,QVariant,QString)),
+               SLOT(onTeardownDone(Corvane::ErrorType,QVariant,QString)));
+    }
+    if (QObject *drive = device.asDeviceInterface(DeviceInterface::OpticalDrive)) {
+        listen(drive, udi, SIGNAL(ejectRequested(QString)), SLOT(onEjectRequested(QString)));
+        listen(drive, udi, SIGNAL(ejectDone(Corvane::ErrorType,QVariant,QString)),
+               SLOT(onEjectDone(Corvane::ErrorType,QVariant,QString)));
+        listen(drive, udi, SIGNAL(ejectPressed(QString)), SLOT(onEjectPressed(QString)));
+    }
     if (QObject *battery = device.asDeviceInterface(DeviceInterface::Battery)) {
         listen(battery, udi, SIGNAL(chargePercentChanged(int,QString)),
                SLOT(onChargePercentChanged(int,QString)));
@@ -169,4 +186,92 @@ void NotificationListener::onChargeStateChanged(int newState, const QString &udi
                       {QStringLiteral("chargeState"), key}});
     else
         m_out.line(QStringLiteral("[chargeStateChanged] %1 %2").arg(udi, key));
+}
+
+namespace {
+
+// The names of Corvane::ErrorType, as printed.
+QString errorName(Corvane::ErrorType error)
+{
+    static const char *const names[] = {"NoError",           "PermissionDenied", "DeviceBusy",
+                                        "OperationFailed",   "OperationCanceled",
+                                        "InvalidOption",     "DriverMissing"};
+    return error < std::size(names) ? QString::fromLatin1(names[error])
+                                    : QString::number(error);
+}
+
+} // namespace
+
+void NotificationListener::requested(const char *event, const QString &udi)
+{
+    ++m_pending;
+    if (m_out.isJson())
+        m_out.object({{QStringLiteral("event"), QLatin1String(event)},
+                      {QStringLiteral("udi"), udi}});
+    else
+        m_out.line(QStringLiteral("[%1] %2").arg(QLatin1String(event), udi));
+}
+
+void NotificationListener::done(const char *event, Corvane::ErrorType error,
+                                const QVariant &errorData, const QString &udi)
+{
+    const QString data = errorData.toString();
+    if (m_out.isJson()) {
+        QJsonObject object{{QStringLiteral("event"), QLatin1String(event)},
+                           {QStringLiteral("udi"), udi},
+                           {QStringLiteral("error"), errorName(error)}};
+        if (!data.isEmpty())
+            object.insert(QStringLiteral("errorData"), data);
+        m_out.object(object);
+    } else {
+        m_out.line(data.isEmpty()
+                           ? QStringLiteral("[%1] %2 %3").arg(QLatin1String(event), udi,
+                                                               errorName(error))
+                           : QStringLiteral("[%1] %2 %3 \"%4\"")
+                                     .arg(QLatin1String(event), udi, errorName(error), data));
+    }
+    if (m_pending > 0 && --m_pending == 0)
+        Q_EMIT settled();
+}
+
+void NotificationListener::onSetupRequested(const QString &udi)
+{
+    requested("setupRequested", udi);
+}
+
+void NotificationListener::onTeardownRequested(const QString &udi)
+{
+    requested("teardownRequested", udi);
+}
+
+void NotificationListener::onEjectRequested(const QString &udi)
+{
+    requested("ejectRequested", udi);
+}
+
+void NotificationListener::onSetupDone(Corvane::ErrorType error, const QVariant &errorData,
+                                       const QString &udi)
+{
+    done("setupDone", error, errorData, udi);
+}
+
+void NotificationListener::onTeardownDone(Corvane::ErrorType error, const QVariant &errorData,
+                                          const QString &udi)
+{
+    done("teardownDone", error, errorData, udi);
+}
+
+void NotificationListener::onEjectDone(Corvane::ErrorType error, const QVariant &errorData,
+                                       const QString &udi)
+{
+    done("ejectDone", error, errorData, udi);
+}
+
+void NotificationListener::onEjectPressed(const QString &udi)
+{
+    if (m_out.isJson())
+        m_out.object({{QStringLiteral("event"), QStringLiteral("ejectPressed")},
+                      {QStringLiteral("udi"), udi}});
+    else
+        m_out.line(QStringLiteral("[ejectPressed] %1").arg(udi));
 }

@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_HW_NOTIFICATIONLISTENER_H
 #define CORVANE_HW_NOTIFICATIONLISTENER_H
 
 #include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QVariant>
+
+#include <Corvane/DeviceInterface>
 
 class Output;
 
@@ -21,6 +25,14 @@ public:
     void attachAll();
     void attach(const QString &udi);
 
+    // Requests announced by a *Requested signal whose *Done signal has not arrived yet. A
+    // backend that works at once announces none.
+    int pendingRequests() const { return m_pending; }
+
+Q_SIGNALS:
+    // The last pending request got its outcome.
+    void settled();
+
 private Q_SLOTS:
     void onDeviceAdded(const QString &udi);
     void onDeviceRemoved(const QString &udi);
@@ -29,15 +41,26 @@ private Q_SLOTS:
     void onAccessibilityChanged(bool accessible, const QString &udi);
     void onChargePercentChanged(int value, const QString &udi);
     void onChargeStateChanged(int newState, const QString &udi);
+    void onSetupRequested(const QString &udi);
+    void onTeardownRequested(const QString &udi);
+    void onEjectRequested(const QString &udi);
+    void onSetupDone(Corvane::ErrorType error, const QVariant &errorData, const QString &udi);
+    void onTeardownDone(Corvane::ErrorType error, const QVariant &errorData, const QString &udi);
+    void onEjectDone(Corvane::ErrorType error, const QVariant &errorData, const QString &udi);
+    void onEjectPressed(const QString &udi);
     void onFacadeDestroyed(QObject *facade);
 
 private:
     bool listen(QObject *facade, const QString &udi, const char *signal, const char *slot);
     QString udiOfSender() const;
     QString enumKey(const char *enumName, int value) const;
+    void requested(const char *event, const QString &udi);
+    void done(const char *event, Corvane::ErrorType error, const QVariant &errorData,
+              const QString &udi);
 
     Output &m_out;
     QHash<QObject *, QString> m_facadeUdis;
+    int m_pending = 0;
 };
 
 #endif

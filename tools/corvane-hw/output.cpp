@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output.h"
 
 #include "commands.h"
@@ -92,16 +93,26 @@ void Output::streamedObject(const QJsonObject &object, const QString &arrayKey,
                          [this](const QByteArray &bytes) { write(m_out, bytes); }, produce);
 }
 
+// A message the tool wrote over several lines (a query under a caret) keeps its line breaks;
+// every other control character is escaped.
+static QString escapedLines(const QString &message)
+{
+    QStringList lines = message.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = Output::escaped(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 void Output::error(const QString &message)
 {
     if (m_json && m_compact) {
         object({{QStringLiteral("error"), message}});
         return;
     }
-    write(m_err, "corvane-hw: " + escaped(message).toUtf8() + '\n');
+    write(m_err, "corvane-hw: " + escapedLines(message).toUtf8() + '\n');
 }
 
 void Output::warning(const QString &message)
 {
-    write(m_err, "corvane-hw: warning: " + escaped(message).toUtf8() + '\n');
+    write(m_err, "corvane-hw: warning: " + escapedLines(message).toUtf8() + '\n');
 }

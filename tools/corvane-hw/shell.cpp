@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell.h"
 
 #include "commands.h"
@@ -5,11 +6,14 @@
 #include "notificationlistener.h"
 #include "output.h"
 
-#include <corvane/device.h>
-#include <corvane/fakemachine.h>
-#include <corvane/interfaces/storageaccess.h>
+#include <Corvane/Device>
+#include <Corvane/FakeMachine>
+#include <Corvane/OpticalDrive>
+#include <Corvane/StorageAccess>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
 
@@ -23,7 +27,7 @@ using Corvane::FakeMachine;
 namespace {
 
 const char *const commandList =
-        "plug, unplug, set, remove, mount, unmount, lock, unlock, break, condition, "
+        "plug, unplug, set, remove, mount, unmount, eject, lock, unlock, break, condition, "
         "charge-level, charge-state, list, tree, show, query, path, types, check, help, quit";
 
 // The charge state as a Battery::ChargeState key ("Charging"), a machine-file text
@@ -122,6 +126,7 @@ QString Shell::helpText()
             "  set UDI KEY VALUE           store a property (VALUE is the rest of the line)\n"
             "  remove UDI KEY              remove a property\n"
             "  mount UDI, unmount UDI      set up or tear down a storage access\n"
+            "  eject UDI                   eject the disc of an optical drive\n"
             "  lock UDI [REASON]           lock a device; unlock UDI\n"
             "  break UDI [on|off]          make a device refuse changes, or accept them again\n"
             "  condition UDI NAME [REASON] make a device raise a condition\n"
@@ -131,13 +136,16 @@ QString Shell::helpText()
             "PREDICATE,\n"
             "  path PATH, types, check [FILE]   as the commands of the same names\n"
             "  help, quit\n"
-            "Notifications are printed as they arrive: [signalName] UDI details.");
+            "Notifications are printed as they arrive: [signalName] UDI details. A request\n"
+            "that the backend carries out later (mounting through the system's disk service)\n"
+            "prints its [...Requested] signal, and the shell waits for its [...Done] signal.");
 }
 
 int Shell::run(int input, bool interactive)
 {
     NotificationListener listener(m_out);
     listener.attachAll();
+    m_listener = &listener;
 
     bool allRan = true;
     LineReader reader(input);
@@ -167,10 +175,27 @@ int Shell::run(int input, bool interactive)
             m_out.line(QStringLiteral("> ") + line);
         if (!runLine(line))
             allRan = false;
+        waitForOutcomes();
         // Devices dropped by an unplug go away on the next return to the event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    m_listener = nullptr;
     return allRan ? ExitSuccess : ExitNotFound;
+}
+
+void Shell::waitForOutcomes()
+{
+    if (!m_listener || m_listener->pendingRequests() == 0)
+        return;
+    // The backend ends every request with a Done signal, after its own time-out at the
+    // latest; this bound only keeps a faulty backend from holding the shell forever.
+    QEventLoop loop;
+    QObject::connect(m_listener, &NotificationListener::settled, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(10), &loop, &QEventLoop::quit);
+    loop.exec();
+    if (m_listener->pendingRequests() > 0)
+        m_out.error(QStringLiteral("no outcome of the request after 10 minutes; the backend's "
+                                   "service may be stuck"));
 }
 
 QList<Shell::Token> Shell::tokenize(const QString &line)
@@ -224,16 +249,21 @@ bool Shell::requireArguments(const QString &command, const QList<Token> &tokens,
 
 void Shell::result(const QString &command, const QString &udi, bool ok, const QString &refusal)
 {
+    // A request the backend announced is under way; its Done signal tells the outcome.
+    const bool pending = ok && m_listener && m_listener->pendingRequests() > 0;
     if (m_out.isJson()) {
         QJsonObject object{{QStringLiteral("command"), command},
                            {QStringLiteral("udi"), udi},
                            {QStringLiteral("ok"), ok}};
         if (!ok)
             object.insert(QStringLiteral("refused"), refusal);
+        if (pending)
+            object.insert(QStringLiteral("pending"), true);
         m_out.object(object);
     } else {
-        m_out.line(ok ? QStringLiteral("%1 %2: done").arg(command, udi)
-                      : QStringLiteral("%1 %2: refused: %3").arg(command, udi, refusal));
+        m_out.line(!ok      ? QStringLiteral("%1 %2: refused: %3").arg(command, udi, refusal)
+                   : pending ? QStringLiteral("%1 %2: requested").arg(command, udi)
+                             : QStringLiteral("%1 %2: done").arg(command, udi));
     }
 }
 
@@ -308,6 +338,7 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
     static const QStringList controls = {
             QStringLiteral("plug"),   QStringLiteral("unplug"),    QStringLiteral("set"),
             QStringLiteral("remove"), QStringLiteral("mount"),     QStringLiteral("unmount"),
+            QStringLiteral("eject"),
             QStringLiteral("lock"),   QStringLiteral("unlock"),    QStringLiteral("break"),
             QStringLiteral("condition"), QStringLiteral("charge-level"),
             QStringLiteral("charge-state")};
@@ -359,8 +390,20 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
             return false;
         }
         result(command, udi, mount ? access->setup() : access->teardown(),
-               mount ? QStringLiteral("it is mounted already, or the device is broken")
-                     : QStringLiteral("it is not mounted, or the device is broken"));
+               mount ? QStringLiteral("it is mounted already, the device is broken, or the "
+                                      "backend cannot mount it")
+                     : QStringLiteral("it is not mounted, the device is broken, or the backend "
+                                      "cannot unmount it"));
+    } else if (command == QLatin1String("eject")) {
+        auto *drive = device.as<Corvane::OpticalDrive>();
+        if (!drive) {
+            m_out.error(QStringLiteral("%1 has no OpticalDrive interface; 'list --type "
+                                       "OpticalDrive' lists the drives that eject")
+                                .arg(udi));
+            return false;
+        }
+        result(command, udi, drive->eject(),
+               QStringLiteral("the backend cannot eject this drive"));
     } else if (command == QLatin1String("lock")) {
         result(command, udi, FakeMachine::lock(udi, rest(line, tokens, 2)),
                QStringLiteral("the device is locked already, or it is broken"));

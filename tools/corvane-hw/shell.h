@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_HW_SHELL_H
 #define CORVANE_HW_SHELL_H
 
@@ -45,8 +46,12 @@ private:
                           const QString &usage);
     void result(const QString &command, const QString &udi, bool ok, const QString &refusal);
 
+    // Runs the event loop until every request the backend announced has its outcome.
+    void waitForOutcomes();
+
     Output &m_out;
     Commands &m_commands;
+    NotificationListener *m_listener = nullptr;
 };
 
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "assets_p.h"
 
 namespace Corvane {
@@ -7,6 +8,11 @@ namespace I18n {
 QString sharedAssetPath(const QString &relativePath)
 {
     return QLatin1String("assets:/share/") + relativePath;
+}
+
+// The package's assets are the same for every program of the package.
+void useProgramPrefix()
+{
 }
 
 } // namespace I18n

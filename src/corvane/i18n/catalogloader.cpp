@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "catalogloader_p.h"
 #include "assets_p.h"
 

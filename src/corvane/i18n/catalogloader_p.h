@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_I18N_CATALOGLOADER_P_H
 #define CORVANE_I18N_CATALOGLOADER_P_H
 

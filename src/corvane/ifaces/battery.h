@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_IFACES_BATTERY_H
 #define CORVANE_IFACES_BATTERY_H
 

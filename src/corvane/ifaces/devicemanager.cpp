@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devicemanager.h"
 
 namespace Corvane {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "genericinterface.h"
 
 namespace Corvane {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "opticaldisc.h"
 
 namespace Corvane {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_IFACES_OPTICALDISC_H
 #define CORVANE_IFACES_OPTICALDISC_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "storagedrive.h"
 
 namespace Corvane {

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_INTERFACES_BATTERY_H
 #define CORVANE_INTERFACES_BATTERY_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 namespace Corvane {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "block.h"
 #include "deviceinterface_p.h"
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_INTERFACES_BLOCK_H
 #define CORVANE_INTERFACES_BLOCK_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 namespace Corvane {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "opticaldisc.h"
 #include "deviceinterface_p.h"
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_INTERFACES_OPTICALDISC_H
 #define CORVANE_INTERFACES_OPTICALDISC_H
 
-#include <corvane/interfaces/storagevolume.h>
+#include <Corvane/storagevolume.h>
 
 namespace Corvane {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "opticaldrive.h"
 #include "deviceinterface_p.h"
 

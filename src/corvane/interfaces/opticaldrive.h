@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_INTERFACES_OPTICALDRIVE_H
 #define CORVANE_INTERFACES_OPTICALDRIVE_H
 
-#include <corvane/interfaces/storagedrive.h>
+#include <Corvane/storagedrive.h>
 
 #include <QtCore/QList>
 #include <QtCore/QVariant>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "portablemediaplayer.h"
 #include "deviceinterface_p.h"
 

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_PORTABLEMEDIAPLAYER_H
 #define CORVANE_PORTABLEMEDIAPLAYER_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_PROCESSOR_H
 #define CORVANE_PROCESSOR_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QFlags>
 

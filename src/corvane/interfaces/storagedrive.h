@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_INTERFACES_STORAGEDRIVE_H
 #define CORVANE_INTERFACES_STORAGEDRIVE_H
 
-#include <corvane/deviceinterface.h>
+#include <Corvane/deviceinterface.h>
 
 #include <QtCore/QDateTime>
 

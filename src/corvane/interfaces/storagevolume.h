@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_INTERFACES_STORAGEVOLUME_H
 #define CORVANE_INTERFACES_STORAGEVOLUME_H
 
-#include <corvane/device.h>
-#include <corvane/deviceinterface.h>
+#include <Corvane/device.h>
+#include <Corvane/deviceinterface.h>
 
 namespace Corvane {
 

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "predicate.h"
 #include "predicate_p.h"
+#include "predicateparseerror_p.h"
+#include "valueorder_p.h"
 
 #include <corvane/device.h>
 
@@ -7,7 +10,6 @@
 #include <QtCore/QMetaProperty>
 #include <QtCore/QSequentialIterable>
 #include <QtCore/QStringList>
-#include <QtCore/QThreadStorage>
 
 #include <cstring>
 #include <utility>
@@ -113,6 +115,112 @@ bool equalsOrContains(const QVariant &actual, const QVariant &expected)
     return false;
 }
 
+using Truth = PredicatePrivate::Truth;
+
+Truth truth(bool value)
+{
+    return value ? Truth::True : Truth::False;
+}
+
+Truth negation(Truth value)
+{
+    switch (value) {
+    case Truth::True:
+        return Truth::False;
+    case Truth::False:
+        return Truth::True;
+    case Truth::Unknown:
+        break;
+    }
+    return Truth::Unknown;
+}
+
+// Whether value is a list to look into; a text converts to a sequence of characters, but is
+// one value here.
+bool isList(const QVariant &value)
+{
+    const int type = value.typeId();
+    return type != QMetaType::QString && type != QMetaType::QByteArray
+        && QMetaType::canConvert(value.metaType(), QMetaType::fromType<QSequentialIterable>());
+}
+
+// Whether one element of a list-valued property satisfies test: true when one does, false
+// when some element could be tested and none holds, unknown when no element could be tested.
+template<typename Test>
+Truth anyElement(const QVariant &list, Test test)
+{
+    const QSequentialIterable elements = list.value<QSequentialIterable>();
+    Truth result = Truth::Unknown;
+    for (const QVariant &element : elements) {
+        const Truth one = test(element);
+        if (one == Truth::True)
+            return Truth::True;
+        if (one == Truth::False)
+            result = Truth::False;
+    }
+    return elements.size() == 0 ? Truth::False : result;
+}
+
+Truth ordered(Predicate::ComparisonOperator comparison, const QVariant &actual,
+              const QVariant &expected)
+{
+    const std::optional<int> order = ValueOrder::compare(actual, expected);
+    if (!order)
+        return Truth::Unknown;
+    switch (comparison) {
+    case Predicate::Less:
+        return truth(*order < 0);
+    case Predicate::LessOrEqual:
+        return truth(*order <= 0);
+    case Predicate::Greater:
+        return truth(*order > 0);
+    case Predicate::GreaterOrEqual:
+        return truth(*order >= 0);
+    default:
+        break;
+    }
+    return Truth::Unknown;
+}
+
+Truth textMatches(Predicate::ComparisonOperator comparison, const QVariant &actual,
+                  const QString &expected)
+{
+    if (actual.typeId() != QMetaType::QString)
+        return Truth::Unknown;
+    // Every text, the null one included, contains and starts with the empty text.
+    if (expected.isEmpty())
+        return Truth::True;
+    const QString text = actual.toString();
+    return truth(comparison == Predicate::Contains ? text.contains(expected)
+                                                   : text.startsWith(expected));
+}
+
+QLatin1String operatorText(Predicate::ComparisonOperator comparison)
+{
+    switch (comparison) {
+    case Predicate::Equals:
+        break;
+    case Predicate::Mask:
+        // Two blanks, as the text form has always been printed.
+        return QLatin1String("  & ");
+    case Predicate::NotEquals:
+        return QLatin1String(" != ");
+    case Predicate::Less:
+        return QLatin1String(" < ");
+    case Predicate::LessOrEqual:
+        return QLatin1String(" <= ");
+    case Predicate::Greater:
+        return QLatin1String(" > ");
+    case Predicate::GreaterOrEqual:
+        return QLatin1String(" >= ");
+    case Predicate::Contains:
+        return QLatin1String(" ~= ");
+    case Predicate::StartsWith:
+        return QLatin1String(" ^= ");
+    }
+    return QLatin1String(" == ");
+}
+
 QString interfaceName(DeviceInterface::Type type)
 {
     const QString name = DeviceInterface::typeToString(type);
@@ -150,46 +258,16 @@ void appendValue(QString &text, const QVariant &value)
 
 } // namespace
 
-Predicate::Private::~Private()
+Predicate PredicatePrivate::inner(Predicate::Type type, QList<Predicate> operands)
 {
-    delete firstOperand;
-    delete secondOperand;
-}
-
-void Predicate::Private::assign(const Private &other)
-{
-    Predicate *first = other.firstOperand ? new Predicate(*other.firstOperand) : nullptr;
-    Predicate *second = other.secondOperand ? new Predicate(*other.secondOperand) : nullptr;
-    delete std::exchange(firstOperand, first);
-    delete std::exchange(secondOperand, second);
-    valid = other.valid;
-    type = other.type;
-    interfaceType = other.interfaceType;
-    propertyName = other.propertyName;
-    matchingValue = other.matchingValue;
-    comparisonOperator = other.comparisonOperator;
-}
-
-void Predicate::Private::makeInner(Predicate::Type nodeType, Predicate *first, Predicate *second)
-{
-    delete std::exchange(firstOperand, first);
-    delete std::exchange(secondOperand, second);
-    valid = true;
-    type = nodeType;
-    interfaceType = DeviceInterface::Unknown;
-    propertyName.clear();
-    matchingValue.clear();
-    comparisonOperator = Predicate::Equals;
-}
-
-Predicate *Predicate::Private::adopt(Predicate::Type type, Predicate *first, Predicate *second)
-{
-    auto *node = new Predicate;
-    node->d->makeInner(type, first, second);
+    Predicate node;
+    node.d->valid = true;
+    node.d->type = type;
+    node.d->operands = std::move(operands);
     return node;
 }
 
-void Predicate::Private::appendText(QString &text) const
+void PredicatePrivate::appendText(QString &text) const
 {
     if (!valid) {
         text += QLatin1String("False");
@@ -199,32 +277,36 @@ void Predicate::Private::appendText(QString &text) const
     case Predicate::Conjunction:
     case Predicate::Disjunction:
         text += QLatin1Char('[');
-        firstOperand->d->appendText(text);
+        operands.at(0).d->appendText(text);
         text += type == Predicate::Conjunction ? QLatin1String(" AND ") : QLatin1String(" OR ");
-        secondOperand->d->appendText(text);
+        operands.at(1).d->appendText(text);
         text += QLatin1Char(']');
+        break;
+    case Predicate::Negation:
+        text += QLatin1String("NOT ");
+        operands.at(0).d->appendText(text);
         break;
     case Predicate::InterfaceCheck:
         text += QLatin1String("IS ") + interfaceName(interfaceType);
         break;
     case Predicate::PropertyCheck:
         text += interfaceName(interfaceType) + QLatin1Char('.') + propertyName
-            + (comparisonOperator == Predicate::Mask ? QLatin1String("  & ")
-                                                     : QLatin1String(" == "));
+            + operatorText(comparisonOperator);
         appendValue(text, matchingValue);
         break;
     }
 }
 
-void Predicate::Private::collectTypes(QSet<DeviceInterface::Type> &types) const
+void PredicatePrivate::collectTypes(QSet<DeviceInterface::Type> &types) const
 {
     if (!valid)
         return;
     switch (type) {
     case Predicate::Conjunction:
     case Predicate::Disjunction:
-        firstOperand->d->collectTypes(types);
-        secondOperand->d->collectTypes(types);
+    case Predicate::Negation:
+        for (const Predicate &operand : operands)
+            operand.d->collectTypes(types);
         break;
     case Predicate::PropertyCheck:
     case Predicate::InterfaceCheck:
@@ -233,42 +315,113 @@ void Predicate::Private::collectTypes(QSet<DeviceInterface::Type> &types) const
     }
 }
 
-bool Predicate::Private::propertyMatches(const Device &device) const
+PredicatePrivate::Truth PredicatePrivate::evaluate(const Device &device) const
+{
+    if (!valid)
+        return Truth::Unknown;
+    switch (type) {
+    case Predicate::Conjunction: {
+        // Operands are evaluated only as far as the answer needs them.
+        const Truth first = operands.at(0).d->evaluate(device);
+        if (first == Truth::False)
+            return Truth::False;
+        const Truth second = operands.at(1).d->evaluate(device);
+        if (second == Truth::False)
+            return Truth::False;
+        return first == Truth::True && second == Truth::True ? Truth::True : Truth::Unknown;
+    }
+    case Predicate::Disjunction: {
+        const Truth first = operands.at(0).d->evaluate(device);
+        if (first == Truth::True)
+            return Truth::True;
+        const Truth second = operands.at(1).d->evaluate(device);
+        if (second == Truth::True)
+            return Truth::True;
+        return first == Truth::False && second == Truth::False ? Truth::False : Truth::Unknown;
+    }
+    case Predicate::Negation:
+        return negation(operands.at(0).d->evaluate(device));
+    case Predicate::InterfaceCheck:
+        return truth(device.isDeviceInterface(interfaceType));
+    case Predicate::PropertyCheck:
+        return checkProperty(device);
+    }
+    return Truth::Unknown;
+}
+
+PredicatePrivate::Truth PredicatePrivate::checkProperty(const Device &device) const
 {
     const DeviceInterface *iface = device.asDeviceInterface(interfaceType);
     if (!iface)
-        return false;
+        return Truth::Unknown;
 
     const QMetaObject *metaObject = iface->metaObject();
     const QByteArray name = propertyName.toLatin1();
     const QMetaProperty property = metaObject->property(metaObject->indexOfProperty(name.constData()));
-    const QVariant actual = property.isReadable() ? property.read(iface) : QVariant();
-    const QVariant expected = expectedValue(property, matchingValue);
+    if (!property.isReadable())
+        return Truth::Unknown;
+    const QVariant actual = property.read(iface);
 
-    if (comparisonOperator == Predicate::Mask) {
+    switch (comparisonOperator) {
+    case Predicate::Contains:
+    case Predicate::StartsWith: {
+        // Text against text: an enumeration's key is not resolved here.
+        if (matchingValue.typeId() != QMetaType::QString)
+            return Truth::Unknown;
+        const QString text = matchingValue.toString();
+        const auto test = [&](const QVariant &value) {
+            return textMatches(comparisonOperator, value, text);
+        };
+        return isList(actual) ? anyElement(actual, test) : test(actual);
+    }
+    default:
+        break;
+    }
+
+    const QVariant expected = expectedValue(property, matchingValue);
+    if (!expected.isValid())
+        return Truth::Unknown;
+    switch (comparisonOperator) {
+    case Predicate::Equals:
+        return truth(equalsOrContains(actual, expected));
+    case Predicate::NotEquals:
+        return truth(!equalsOrContains(actual, expected));
+    case Predicate::Mask: {
         bool actualOk = false;
         bool expectedOk = false;
         const int actualBits = variantToInt(actual, &actualOk);
         const int expectedBits = variantToInt(expected, &expectedOk);
-        return actualOk && expectedOk && (actualBits & expectedBits) != 0;
+        if (!actualOk || !expectedOk)
+            return Truth::Unknown;
+        return truth((actualBits & expectedBits) != 0);
     }
-    return equalsOrContains(actual, expected);
+    case Predicate::Less:
+    case Predicate::LessOrEqual:
+    case Predicate::Greater:
+    case Predicate::GreaterOrEqual: {
+        const auto test = [&](const QVariant &value) {
+            return ordered(comparisonOperator, value, expected);
+        };
+        return isList(actual) ? anyElement(actual, test) : test(actual);
+    }
+    case Predicate::Contains:
+    case Predicate::StartsWith:
+        break;
+    }
+    return Truth::Unknown;
 }
 
 Predicate::Predicate()
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
 }
 
-Predicate::Predicate(const Predicate &other)
-    : d(new Private)
-{
-    d->assign(*other.d);
-}
+Predicate::Predicate(const Predicate &other) = default;
+Predicate::Predicate(Predicate &&other) noexcept = default;
 
 Predicate::Predicate(const DeviceInterface::Type &ifaceType, const QString &property,
                      const QVariant &value, ComparisonOperator compOperator)
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
     d->valid = true;
     d->type = PropertyCheck;
@@ -280,7 +433,7 @@ Predicate::Predicate(const DeviceInterface::Type &ifaceType, const QString &prop
 
 Predicate::Predicate(const QString &ifaceName, const QString &property, const QVariant &value,
                      ComparisonOperator compOperator)
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
     const DeviceInterface::Type ifaceType = DeviceInterface::stringToType(ifaceName);
     if (int(ifaceType) < 0)
@@ -294,7 +447,7 @@ Predicate::Predicate(const QString &ifaceName, const QString &property, const QV
 }
 
 Predicate::Predicate(const DeviceInterface::Type &ifaceType)
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
     d->valid = true;
     d->type = InterfaceCheck;
@@ -302,7 +455,7 @@ Predicate::Predicate(const DeviceInterface::Type &ifaceType)
 }
 
 Predicate::Predicate(const QString &ifaceName)
-    : d(new Private)
+    : d(new PredicatePrivate)
 {
     const DeviceInterface::Type ifaceType = DeviceInterface::stringToType(ifaceName);
     if (int(ifaceType) < 0)
@@ -312,44 +465,33 @@ Predicate::Predicate(const QString &ifaceName)
     d->interfaceType = ifaceType;
 }
 
-Predicate::~Predicate()
-{
-    delete d;
-}
+Predicate::~Predicate() = default;
 
-Predicate &Predicate::operator=(const Predicate &other)
-{
-    d->assign(*other.d);
-    return *this;
-}
+Predicate &Predicate::operator=(const Predicate &other) = default;
 
 Predicate Predicate::operator&(const Predicate &other) const
 {
-    Predicate result;
-    result.d->makeInner(Conjunction, new Predicate(*this), new Predicate(other));
-    return result;
+    return PredicatePrivate::inner(Conjunction, {*this, other});
 }
 
 Predicate &Predicate::operator&=(const Predicate &other)
 {
-    // The new operands are copied before the old tree is released, so other may be *this.
-    Predicate *first = new Predicate(*this);
-    d->makeInner(Conjunction, first, new Predicate(other));
-    return *this;
+    return *this = *this & other;
 }
 
 Predicate Predicate::operator|(const Predicate &other) const
 {
-    Predicate result;
-    result.d->makeInner(Disjunction, new Predicate(*this), new Predicate(other));
-    return result;
+    return PredicatePrivate::inner(Disjunction, {*this, other});
 }
 
 Predicate &Predicate::operator|=(const Predicate &other)
 {
-    Predicate *first = new Predicate(*this);
-    d->makeInner(Disjunction, first, new Predicate(other));
-    return *this;
+    return *this = *this | other;
+}
+
+Predicate Predicate::operator!() const
+{
+    return PredicatePrivate::inner(Negation, {*this});
 }
 
 bool Predicate::isValid() const
@@ -359,19 +501,7 @@ bool Predicate::isValid() const
 
 bool Predicate::matches(const Device &device) const
 {
-    if (!d->valid)
-        return false;
-    switch (d->type) {
-    case Conjunction:
-        return d->firstOperand->matches(device) && d->secondOperand->matches(device);
-    case Disjunction:
-        return d->firstOperand->matches(device) || d->secondOperand->matches(device);
-    case InterfaceCheck:
-        return device.isDeviceInterface(d->interfaceType);
-    case PropertyCheck:
-        return d->propertyMatches(device);
-    }
-    return false;
+    return d->evaluate(device) == PredicatePrivate::Truth::True;
 }
 
 QSet<DeviceInterface::Type> Predicate::usedTypes() const
@@ -415,51 +545,57 @@ Predicate::ComparisonOperator Predicate::comparisonOperator() const
 
 Predicate Predicate::firstOperand() const
 {
-    return d->firstOperand ? *d->firstOperand : Predicate();
+    return d->operands.size() > 0 ? d->operands.at(0) : Predicate();
 }
 
 Predicate Predicate::secondOperand() const
 {
-    return d->secondOperand ? *d->secondOperand : Predicate();
+    return d->operands.size() > 1 ? d->operands.at(1) : Predicate();
 }
-
-namespace PredicateParse {
-
-namespace {
-
-QThreadStorage<ParseState *> &perThreadState()
-{
-    static QThreadStorage<ParseState *> storage;
-    return storage;
-}
-
-} // namespace
-
-ParseState *state()
-{
-    QThreadStorage<ParseState *> &storage = perThreadState();
-    return storage.hasLocalData() ? storage.localData() : nullptr;
-}
-
-} // namespace PredicateParse
 
 Predicate Predicate::fromString(const QString &predicate)
 {
-    QThreadStorage<PredicateParse::ParseState *> &storage = PredicateParse::perThreadState();
-    storage.setLocalData(new PredicateParse::ParseState);
-    PredicateParse::ParseState *state = storage.localData();
-    state->text = predicate.toLatin1();
+    return fromString(predicate, nullptr);
+}
 
-    PredicateParse::run();
+Predicate Predicate::fromString(const QString &predicate, PredicateParseError *error)
+{
+    PredicateParse::State state;
+    state.text = predicate.toUtf8();
+    PredicateParse::run(state);
 
-    Predicate result;
-    if (state->result) {
-        // Take the parsed tree over instead of copying it.
-        std::swap(result.d, state->result->d);
-        delete std::exchange(state->result, nullptr);
+    if (error) {
+        // The parse counts bytes of UTF-8; the caller counts QChar units of its text. The
+        // offsets come in text order, so each count goes on from the one before.
+        qsizetype countedBytes = 0;
+        qsizetype countedUnits = 0;
+        const auto offsetInText = [&](qsizetype bytes) {
+            if (bytes < countedBytes)
+                countedBytes = countedUnits = 0;
+            for (; countedBytes < bytes; ++countedBytes) {
+                const auto byte = static_cast<unsigned char>(state.text.at(countedBytes));
+                // A lead byte starts a character: two units beyond the basic plane.
+                if ((byte & 0xc0) != 0x80)
+                    countedUnits += byte >= 0xf0 ? 2 : 1;
+            }
+            return countedUnits;
+        };
+        PredicateParseError detail;
+        PredicateParseErrorPrivate *details = PredicateParseErrorPrivate::get(detail);
+        for (qsizetype bytes : std::as_const(state.skippedOffsets))
+            details->skippedOffsets.append(offsetInText(bytes));
+        details->error = state.error;
+        details->message = QString::fromUtf8(state.message);
+        details->offset = state.errorOffset < 0 ? -1 : offsetInText(state.errorOffset);
+        details->unexpectedToken = QString::fromUtf8(state.unexpectedToken);
+        details->expectedTokens = state.expectedTokens;
+        details->skippedCount = state.skippedCount;
+        *error = std::move(detail);
     }
-    storage.setLocalData(nullptr);
-    return result;
+    // With default reductions the whole predicate can be completed before the token after it
+    // turns out to be an error.
+    const bool parsed = state.accepted && state.error == PredicateParseError::NoError;
+    return parsed ? std::move(state.result) : Predicate();
 }
 
 } // namespace Corvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_PREDICATE_P_H
 #define CORVANE_PREDICATE_P_H
 
@@ -9,33 +10,30 @@
 //
 
 #include <corvane/predicate/predicate.h>
+#include <corvane/predicate/predicateparseerror.h>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QSharedData>
 
 namespace Corvane {
 
-// Predicate is exported, and a nested class takes over its visibility; the record stays
-// internal.
-class Q_DECL_HIDDEN Predicate::Private
+class PredicatePrivate : public QSharedData
 {
 public:
-    Private() = default;
-    ~Private();
-    Q_DISABLE_COPY_MOVE(Private)
+    // An inner node of type over operands.
+    static Predicate inner(Predicate::Type type, QList<Predicate> operands);
 
-    // Releases both operands and turns this record into a copy of other's. The copies are made
-    // first, so other may be this record or lie inside one of its operands.
-    void assign(const Private &other);
-
-    // Turns this record into an inner node of nodeType owning first and second; the operands
-    // it held before are released and the leaf fields return to their defaults.
-    void makeInner(Predicate::Type nodeType, Predicate *first, Predicate *second);
-    // A new inner node of type that takes ownership of both operands, without copying them.
-    static Predicate *adopt(Predicate::Type type, Predicate *first, Predicate *second);
+    // Whether a device satisfies a predicate. A property check that cannot be made (the
+    // device lacks the interface, the facade the property, or the value cannot be compared)
+    // is unknown, and stays so through a negation, so that a negated check never selects a
+    // device for what it lacks.
+    enum class Truth { False, True, Unknown };
 
     void appendText(QString &text) const;
     void collectTypes(QSet<DeviceInterface::Type> &types) const;
-    bool propertyMatches(const Device &device) const;
+    Truth evaluate(const Device &device) const;
+    Truth checkProperty(const Device &device) const;
 
     bool valid = false;
     Predicate::Type type = Predicate::PropertyCheck;
@@ -43,28 +41,50 @@ public:
     QString propertyName;
     QVariant matchingValue;
     Predicate::ComparisonOperator comparisonOperator = Predicate::Equals;
-    Predicate *firstOperand = nullptr;
-    Predicate *secondOperand = nullptr;
+    // Two for a conjunction or disjunction, one for a negation, none for a leaf.
+    QList<Predicate> operands;
 };
 
 namespace PredicateParse {
 
-// The state of the parse running in this thread.
-struct ParseState
+// The state of one parse, handed to the scanner as its extra data and to the parser as its
+// parameter. Offsets count bytes of text.
+struct State
 {
-    // The predicate most recently completed as a whole; owned by the parse until fromString
-    // takes it. Null when there is none or after an error.
-    Predicate *result = nullptr;
-    // The text being parsed, as Latin-1 bytes, quoted by the warning about unknown characters.
+    // At most this many unrecognized characters are told of one by one; the rest are counted.
+    static constexpr int reportedSkips = 10;
+
+    // The text being parsed, as UTF-8, and the length the scanner reads: up to the first NUL.
     QByteArray text;
+    qsizetype scannedLength = 0;
+    // The predicate completed as a whole, once the parse accepts the text.
+    Predicate result;
+    bool accepted = false;
+
+    // Where the scanner is, and the extent of the token it returned last.
+    qsizetype position = 0;
+    qsizetype tokenBegin = 0;
+    qsizetype tokenEnd = 0;
+
+    // What went wrong, when something did.
+    PredicateParseError::Error error = PredicateParseError::NoError;
+    QByteArray message;
+    qsizetype errorOffset = -1;
+    QByteArray unexpectedToken;
+    QStringList expectedTokens;
+
+    // The characters the scanner skipped: the first offsets and the count of all of them. Each
+    // of the first is told in a warning of its own; the rest in one warning, of how many.
+    QList<qsizetype> skippedOffsets;
+    qsizetype skippedCount = 0;
+    qsizetype unlistedSkipsReported = 0;
 };
 
-// The calling thread's parse state, or null outside fromString().
-ParseState *state();
+// Warns of the skipped characters not told of one by one, if any are left untold.
+void reportUnlistedSkips(State &state);
 
-// Scans and parses state()->text with a scanner of its own, leaving the outcome in
-// state()->result.
-void run();
+// Scans and parses state.text with a scanner of its own, leaving the outcome in state.
+void run(State &state);
 
 } // namespace PredicateParse
 

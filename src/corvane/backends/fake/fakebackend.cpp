@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakemanager.h"
 
 #include <corvane/backendregistry_p.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakebattery.h"
 
 #include "fakedevice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakechildindex.h"
 
 #include "fakedevice_p.h"

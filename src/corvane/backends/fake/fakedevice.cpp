@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakedevice.h"
 #include "fakechildindex.h"
 #include "fakedevice_p.h"

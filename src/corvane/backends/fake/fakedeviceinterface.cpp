@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakedeviceinterface.h"
 
 #include "fakedevice.h"

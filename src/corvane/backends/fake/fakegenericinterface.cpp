@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakegenericinterface.h"
 
 #include "fakedevice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakekeys.h"
 
 #include <corvane/interfaces/battery.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <corvane/fakemachine.h>
 
 #include <corvane/device_p.h>

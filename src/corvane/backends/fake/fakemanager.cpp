@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakemanager.h"
 
 #include "fakechildindex.h"
@@ -297,8 +298,9 @@ void FakeManager::readMachine(QIODevice *device)
     // kilobytes per element, so a file of a million elements would take gigabytes. Only the
     // device elements of the root are kept, each as a small element of its own, and devices
     // are announced only once the whole file has proved well-formed.
+    // A regular file is read as it is; a stream through the limit.
     FakeMachineStream stream(device);
-    QXmlStreamReader reader(&stream);
+    QXmlStreamReader reader(device->isSequential() ? static_cast<QIODevice *>(&stream) : device);
     reader.setNamespaceProcessing(false);
     QList<FakeDevice *> devices;
     int depth = 0;

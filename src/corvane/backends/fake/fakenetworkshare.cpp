@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakenetworkshare.h"
 
 namespace Corvane {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakepropertystore.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fakestorageaccess.h"
 
 #include "fakedevice.h"

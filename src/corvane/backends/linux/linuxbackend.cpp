@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxmanager.h"
 
 #include <corvane/backendregistry_p.h>

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "linuxbattery.h"
+
+#include "upowerbatteries.h"
 
 namespace Corvane {
 namespace Backends {
@@ -6,16 +9,20 @@ namespace Linux {
 
 LinuxBattery::LinuxBattery(LinuxDevice *device)
     : LinuxDeviceInterface(device)
-    , m_reading(LinuxBatteryReading::fromSysfs(state()->values))
+    , m_reading(LinuxBattery::read())
 {
     connect(state(), &LinuxDeviceState::propertyChanged, this, [this] { update(read()); });
+    connect(state(), &LinuxDeviceState::powerServiceChanged, this, [this] { update(read()); });
 }
 
 LinuxBattery::~LinuxBattery() = default;
 
 LinuxBatteryReading LinuxBattery::read() const
 {
-    return LinuxBatteryReading::fromSysfs(state()->values);
+    // The power service, while it reads this battery; the kernel's attributes otherwise.
+    return state()->powerService.isEmpty()
+            ? LinuxBatteryReading::fromSysfs(state()->values)
+            : UPowerBatteries::reading(state()->powerService);
 }
 
 void LinuxBattery::update(const LinuxBatteryReading &reading)

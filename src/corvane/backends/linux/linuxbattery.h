@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_BACKENDS_LINUX_LINUXBATTERY_H
 #define CORVANE_BACKENDS_LINUX_LINUXBATTERY_H
 
@@ -60,7 +61,8 @@ Q_SIGNALS:
     void remainingTimeChanged(qlonglong time, const QString &udi) override;
 
 protected:
-    // Where readings come from: the device's sysfs attributes.
+    // Where readings come from: the power service while it reads the battery, else the
+    // device's sysfs attributes.
     virtual LinuxBatteryReading read() const;
 
 private:

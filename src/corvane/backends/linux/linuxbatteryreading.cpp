@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxbatteryreading.h"
 
 #include <cmath>

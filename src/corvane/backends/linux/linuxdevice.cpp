@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxdevice.h"
 
 #include "linuxbattery.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxdeviceinterface.h"
 
 #include "linuxdevice.h"

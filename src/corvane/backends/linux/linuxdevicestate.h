@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_BACKENDS_LINUX_LINUXDEVICESTATE_H
 #define CORVANE_BACKENDS_LINUX_LINUXDEVICESTATE_H
 
@@ -8,8 +9,10 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtCore/QVariantMap>
 
 namespace Corvane {
 namespace Backends {
@@ -18,6 +21,8 @@ namespace Linux {
 // Everything the backend knows about one device, read once from udev, sysfs and the mount
 // table and refreshed by the manager on each uevent or mount change. Every device object made
 // for the UDI shares it, so a change is read and announced once.
+class UDisksClient;
+
 class LinuxDeviceState : public QObject
 {
     Q_OBJECT
@@ -83,11 +88,19 @@ public:
     int shareType = 0;
     QUrl shareUrl;
 
+    // The manager's client of the system's disk service, which mounts, unmounts and ejects.
+    QPointer<UDisksClient> disks;
+    // A battery's properties as the system's power service reports them, while it does; empty
+    // when the sysfs attributes are the source.
+    QVariantMap powerService;
+
 Q_SIGNALS:
     void propertyChanged(const QMap<QString, int> &changes);
     void conditionRaised(const QString &condition, const QString &reason);
     void accessibilityChanged(bool accessible, const QString &udi);
     void ejectPressed(const QString &udi);
+    // The power service started or stopped reading this battery, or changed its properties.
+    void powerServiceChanged();
 };
 
 } // namespace Linux

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxmanager.h"
 
 #include "linuxdevice.h"
@@ -5,6 +6,8 @@
 #include "linuxpresentation.h"
 #include "linuxsizes.h"
 #include "linuxstoragevolume.h"
+#include "udisksclient.h"
+#include "upowerbatteries.h"
 
 #include <corvane/genericinterface.h>
 #include <corvane/interfaces/networkshare.h>
@@ -164,7 +167,10 @@ LinuxManager::LinuxManager(QObject *parent)
                     &LinuxManager::readMonitor);
         }
     }
+    m_disks = new UDisksClient(QDBusConnection::systemBus(), this);
     enumerate();
+    // The power service answers later; its batteries then replace the sysfs readings.
+    m_powerBatteries = new UPowerBatteries(this);
 }
 
 LinuxManager::~LinuxManager()
@@ -219,8 +225,10 @@ void LinuxManager::enumerate()
     addDevice(makeComputer(), false);
     const QList<StatePointer> found = scan();
     // Parents are found once every device is known, whatever order the scan gave.
-    for (const StatePointer &state : found)
+    for (const StatePointer &state : found) {
+        state->disks = m_disks;
         m_devices.insert(state->udi, state);
+    }
     for (const StatePointer &state : found)
         resolveParent(state.data());
     for (const StatePointer &state : found) {
@@ -270,8 +278,9 @@ void LinuxManager::rescan()
     QStringList gone;
     for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
         const LinuxDeviceState::Kind kind = it.value()->kind;
+        // A battery that only the power service knows has no sysfs path and stays.
         if (kind != LinuxDeviceState::Computer && kind != LinuxDeviceState::Share
-            && !fresh.contains(it.key()))
+            && !it.value()->devpath.isEmpty() && !fresh.contains(it.key()))
             gone.append(it.key());
     }
     for (const QString &udi : std::as_const(gone))
@@ -670,7 +679,10 @@ QMap<QString, int> LinuxManager::differences(const QMap<QString, QString> &befor
 void LinuxManager::addDevice(const StatePointer &state, bool announce)
 {
     resolveParent(state.data());
+    state->disks = m_disks;
     m_devices.insert(state->udi, state);
+    if (m_powerBatteries && state->offers(Type::Battery) && state->powerService.isEmpty())
+        m_powerBatteries->adopt(state);
     applyMounts(state.data(), false);
     if (announce)
         Q_EMIT deviceAdded(state->udi);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_BACKENDS_LINUX_LINUXMANAGER_H
 #define CORVANE_BACKENDS_LINUX_LINUXMANAGER_H
 
@@ -21,6 +22,8 @@ namespace Backends {
 namespace Linux {
 
 class LinuxMountTable;
+class UDisksClient;
+class UPowerBatteries;
 
 // This machine's devices, read through libudev and the mount table. Each manager owns its own
 // udev context and monitor, so the managers of two threads share no libudev object. Hotplug
@@ -76,6 +79,8 @@ private:
     void updateContainer(const QString &containerUdi, bool announce);
     void updateShares(bool announce);
 
+    friend class UPowerBatteries;
+
     LinuxPaths m_paths;
     udev *m_udev = nullptr;
     udev_monitor *m_monitor = nullptr;
@@ -86,6 +91,9 @@ private:
     QHash<QString, MediaPlayerInfo> m_playerInfo;
     // Sorted by UDI, so that a parent comes before its children.
     QMap<QString, StatePointer> m_devices;
+    // The system's disk and power services, reached over the system bus without blocking.
+    UDisksClient *m_disks = nullptr;
+    UPowerBatteries *m_powerBatteries = nullptr;
 };
 
 } // namespace Linux

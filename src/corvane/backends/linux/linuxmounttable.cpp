@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxmounttable.h"
 
 #include <QtCore/QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxopticaldisc.h"
 
 #include "linuxsizes.h"

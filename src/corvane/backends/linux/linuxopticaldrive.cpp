@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "linuxopticaldrive.h"
+
+#include "udisksclient.h"
 
 namespace Corvane {
 namespace Backends {
@@ -62,7 +65,18 @@ QList<int> LinuxOpticalDrive::writeSpeeds() const
 
 bool LinuxOpticalDrive::eject()
 {
-    return false;
+    // The disc's file systems are unmounted first; the service's answer comes as ejectDone.
+    UDisksClient *disks = state()->disks;
+    if (!disks || state()->devnode.isEmpty())
+        return false;
+    const QString udi = state()->udi;
+    Q_EMIT ejectRequested(udi);
+    disks->eject(state()->devnode, this, [this, udi](const UDisksResult &result) {
+        Q_EMIT ejectDone(result.error,
+                         result.error == Corvane::NoError ? QVariant() : QVariant(result.message),
+                         udi);
+    });
+    return true;
 }
 
 } // namespace Linux

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_BACKENDS_LINUX_LINUXOPTICALDRIVE_H
 #define CORVANE_BACKENDS_LINUX_LINUXOPTICALDRIVE_H
 
@@ -10,8 +11,9 @@ namespace Backends {
 namespace Linux {
 
 // An optical drive: the media it handles from the ID_CDROM_* properties. udev knows no
-// speeds, so those read 0. The eject button's uevent gives ejectPressed; eject() itself is not
-// offered by this backend and answers false without a signal.
+// speeds, so those read 0. The eject button's uevent gives ejectPressed. eject() asks the
+// system's disk service to unmount the disc's file systems and eject it, announced by
+// ejectRequested, and ejectDone follows with the service's answer.
 class LinuxOpticalDrive : public LinuxStorageDrive, public virtual Corvane::Ifaces::OpticalDrive
 {
     Q_OBJECT
@@ -30,6 +32,7 @@ public:
 Q_SIGNALS:
     void ejectPressed(const QString &udi) override;
     void ejectDone(Corvane::ErrorType error, QVariant errorData, const QString &udi) override;
+    void ejectRequested(const QString &udi);
 };
 
 } // namespace Linux

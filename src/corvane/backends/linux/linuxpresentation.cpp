@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxpresentation.h"
 
 #include "linuxopticaldisc.h"

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "linuxstorageaccess.h"
+
+#include "udisksclient.h"
 
 namespace Corvane {
 namespace Backends {
@@ -37,12 +40,35 @@ bool LinuxStorageAccess::isEncrypted() const
 
 bool LinuxStorageAccess::setup()
 {
-    return false;
+    UDisksClient *disks = state()->disks;
+    if (!disks || state()->kind == LinuxDeviceState::Share || state()->devnode.isEmpty()
+        || state()->accessible)
+        return false;
+    const QString udi = state()->udi;
+    Q_EMIT setupRequested(udi);
+    disks->mount(state()->devnode, {}, this, [this, udi](const UDisksResult &result) {
+        Q_EMIT setupDone(result.error, errorData(result), udi);
+    });
+    return true;
 }
 
 bool LinuxStorageAccess::teardown()
 {
-    return false;
+    UDisksClient *disks = state()->disks;
+    if (!disks || state()->kind == LinuxDeviceState::Share || state()->devnode.isEmpty()
+        || !state()->accessible)
+        return false;
+    const QString udi = state()->udi;
+    Q_EMIT teardownRequested(udi);
+    disks->unmount(state()->devnode, {}, this, [this, udi](const UDisksResult &result) {
+        Q_EMIT teardownDone(result.error, errorData(result), udi);
+    });
+    return true;
+}
+
+QVariant LinuxStorageAccess::errorData(const UDisksResult &result)
+{
+    return result.error == Corvane::NoError ? QVariant() : QVariant(result.message);
 }
 
 } // namespace Linux

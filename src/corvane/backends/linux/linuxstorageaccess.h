@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORVANE_BACKENDS_LINUX_LINUXSTORAGEACCESS_H
 #define CORVANE_BACKENDS_LINUX_LINUXSTORAGEACCESS_H
 
@@ -9,9 +10,14 @@ namespace Corvane {
 namespace Backends {
 namespace Linux {
 
+struct UDisksResult;
+
 // Access to a volume or share: accessible and the file path from the mount table, which the
-// manager follows. This backend does not mount: setup() and teardown() answer false and emit
-// nothing.
+// manager follows. setup() and teardown() ask the system's disk service to mount or unmount a
+// volume and answer true once the request is sent, announced by setupRequested or
+// teardownRequested; setupDone or teardownDone follow with the service's answer, while
+// accessibilityChanged still comes from the mount table. They answer false and emit nothing for
+// a share, a volume without a device file, or one already in the state asked for.
 class LinuxStorageAccess : public LinuxDeviceInterface,
                            public virtual Corvane::Ifaces::StorageAccess
 {
@@ -36,6 +42,10 @@ Q_SIGNALS:
                       const QString &udi) override;
     void setupRequested(const QString &udi) override;
     void teardownRequested(const QString &udi) override;
+
+private:
+    // The service's message for a failure; nothing for a success.
+    static QVariant errorData(const UDisksResult &result);
 };
 
 } // namespace Linux

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxstoragedrive.h"
 
 #include "linuxsizes.h"

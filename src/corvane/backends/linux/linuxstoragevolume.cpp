@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linuxstoragevolume.h"
 
 #include "linuxsizes.h"

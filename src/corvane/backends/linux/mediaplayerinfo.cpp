@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mediaplayerinfo.h"
 
 namespace Corvane {

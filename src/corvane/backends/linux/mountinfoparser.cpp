@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mountinfoparser.h"
 
 #include <QtCore/QFile>

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls.Fusion
+import QtQuick.Layouts
+import Corvane
+
+// What the library knows of one device, with its storage operations.
+Pane {
+    id: pane
+    property alias udi: device.udi
+    property string status: ""
+
+    Device {
+        id: device
+        onUdiChanged: pane.status = ""
+        onSetupDone: (error) => pane.status = error === 0 ? "Mounted." : "Mounting failed (error " + error + ")."
+        onTeardownDone: (error) => pane.status = error === 0 ? "Unmounted." : "Unmounting failed (error " + error + ")."
+        onEjectDone: (error) => pane.status = error === 0 ? "Ejected." : "Ejecting failed (error " + error + ")."
+    }
+
+    function humanSize(bytes) {
+        const units = ["B", "KiB", "MiB", "GiB", "TiB"]
+        let value = bytes
+        let unit = 0
+        while (value >= 1024 && unit < units.length - 1) {
+            value /= 1024
+            ++unit
+        }
+        return (unit === 0 ? value : value.toFixed(1)) + " " + units[unit]
+    }
+
+    function chargeStateName(state) {
+        switch (state) {
+        case Battery.Charging: return "charging"
+        case Battery.Discharging: return "discharging"
+        case Battery.FullyCharged: return "fully charged"
+        default: return "not charging"
+        }
+    }
+
+    function request(name, accepted) {
+        // A backend that finishes later reports through the *Done signals; the fake machine
+        // finishes at once and the properties already show it.
+        if (!accepted)
+            pane.status = "The backend did not accept the " + name + " request."
+        else if (pane.status === "")
+            pane.status = name.charAt(0).toUpperCase() + name.slice(1) + " requested."
+    }
+
+    Label {
+        anchors.centerIn: parent
+        visible: !device.valid
+        text: device.udi === "" ? "Select a device." : "The device " + device.udi + " is gone."
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        visible: device.valid
+        spacing: 12
+
+        Label {
+            text: device.displayName
+            font.pixelSize: 22
+            font.bold: true
+        }
+
+        GridLayout {
+            columns: 2
+            columnSpacing: 16
+            rowSpacing: 4
+
+            Label { text: "Vendor"; font.bold: true }
+            Label { text: device.vendor || "\u2014" }
+            Label { text: "Product"; font.bold: true }
+            Label { text: device.product }
+            Label { text: "UDI"; font.bold: true }
+            Label { text: device.udi; elide: Text.ElideMiddle; Layout.fillWidth: true }
+            Label { text: "Interfaces"; font.bold: true }
+            Label { text: device.interfaceTypes.join(", "); wrapMode: Text.WordWrap; Layout.fillWidth: true }
+            Label { text: "Icon"; font.bold: true }
+            Label { text: device.icon + (device.emblems.length ? "  (" + device.emblems.join(", ") + ")" : "") }
+
+            Label { text: "Mounted"; font.bold: true; visible: device.canSetup || device.canTeardown }
+            Label {
+                visible: device.canSetup || device.canTeardown
+                text: device.accessible ? "at " + device.filePath : "no"
+            }
+            Label { text: "Volume"; font.bold: true; visible: device.label !== "" || device.fileSystemType !== "" }
+            Label {
+                visible: device.label !== "" || device.fileSystemType !== ""
+                text: [device.label, device.fileSystemType].filter(s => s !== "").join(", ")
+            }
+            Label { text: "Size"; font.bold: true; visible: device.size > 0 }
+            Label { text: pane.humanSize(device.size); visible: device.size > 0 }
+            Label { text: "Charge"; font.bold: true; visible: device.chargePercent >= 0 }
+            Label {
+                visible: device.chargePercent >= 0
+                text: device.chargePercent + "%, " + pane.chargeStateName(device.chargeState)
+            }
+        }
+
+        RowLayout {
+            spacing: 8
+            Button {
+                text: "Mount"
+                enabled: device.canSetup
+                onClicked: pane.request("mount", device.setup())
+            }
+            Button {
+                text: "Unmount"
+                enabled: device.canTeardown
+                onClicked: pane.request("unmount", device.teardown())
+            }
+            Button {
+                text: "Eject"
+                enabled: device.canEject
+                onClicked: pane.request("eject", device.eject())
+            }
+            Label { text: pane.status; Layout.leftMargin: 8 }
+        }
+
+        Label { text: "Properties"; font.bold: true }
+        ListView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: Object.keys(device.properties).sort()
+            delegate: Label {
+                required property string modelData
+                width: ListView.view.width
+                elide: Text.ElideRight
+                readonly property var value: device.properties[modelData]
+                text: modelData + " = " + (value === undefined ? "" : value)
+                font.family: "DejaVu Sans Mono"
+            }
+        }
+    }
+}

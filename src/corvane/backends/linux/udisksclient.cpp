@@ -1,0 +1,581 @@
+// SPDX-License-Identifier: MIT
+#include "udisksclient.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusError>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusServiceWatcher>
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.UDisks2");
+const QString RootPath = QStringLiteral("/org/freedesktop/UDisks2");
+const QString ObjectManagerInterface = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString BlockInterface = QStringLiteral("org.freedesktop.UDisks2.Block");
+const QString FilesystemInterface = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
+const QString EncryptedInterface = QStringLiteral("org.freedesktop.UDisks2.Encrypted");
+const QString DriveInterface = QStringLiteral("org.freedesktop.UDisks2.Drive");
+
+using Interfaces = QMap<QString, QVariantMap>;
+
+// A byte string property ("ay") of the service ends with a NUL that is not part of the text.
+QString byteString(const QVariant &value)
+{
+    QByteArray bytes = value.toByteArray();
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return QString::fromLocal8Bit(bytes);
+}
+
+QString objectPath(const QVariant &value)
+{
+    return value.value<QDBusObjectPath>().path();
+}
+
+// MountPoints is an array of byte strings ("aay"); any other shape reads as no mount point.
+QStringList byteStrings(const QVariant &value)
+{
+    QStringList texts;
+    if (value.userType() != qMetaTypeId<QDBusArgument>())
+        return texts;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("aay"))
+        return texts;
+    QList<QByteArray> list;
+    argument >> list;
+    for (const QByteArray &bytes : std::as_const(list))
+        texts.append(byteString(bytes));
+    return texts;
+}
+
+// Nested maps inside a variant arrive either converted or as a QDBusArgument.
+template<typename T>
+bool readArgument(const QVariant &value, const char *signature, T *out)
+{
+    if (value.userType() == qMetaTypeId<T>()) {
+        *out = value.value<T>();
+        return true;
+    }
+    if (value.userType() != qMetaTypeId<QDBusArgument>())
+        return false;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String(signature))
+        return false;
+    argument >> *out;
+    return true;
+}
+
+struct OptionRule
+{
+    const char *method;
+    const char *key;
+    int type;
+};
+
+} // namespace
+
+void UDisksClient::Request::finish(const UDisksResult &result) const
+{
+    if (hasContext && !context)
+        return;
+    if (done)
+        done(result);
+}
+
+UDisksClient::UDisksClient(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_bus(bus)
+{
+    auto *watcher = new QDBusServiceWatcher(Service, m_bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &UDisksClient::onOwnerChanged);
+    // The signals are matched by path and interface, not by the service's name: QtDBus would
+    // ask the bus for the name's owner with a blocking call. Each slot takes a signal only from
+    // the owner the client knows, so no other peer can feed it objects.
+    m_bus.connect(QString(), RootPath, ObjectManagerInterface, QStringLiteral("InterfacesAdded"),
+                  this, SLOT(onInterfacesAdded(QDBusMessage)));
+    m_bus.connect(QString(), RootPath, ObjectManagerInterface,
+                  QStringLiteral("InterfacesRemoved"), this,
+                  SLOT(onInterfacesRemoved(QDBusMessage)));
+    for (const QString &interface : { BlockInterface, FilesystemInterface }) {
+        m_bus.connect(QString(), QString(), PropertiesInterface,
+                      QStringLiteral("PropertiesChanged"), { interface }, QString(), this,
+                      SLOT(onPropertiesChanged(QDBusMessage)));
+    }
+}
+
+UDisksClient::~UDisksClient() = default;
+
+const QHash<QString, int> &UDisksClient::allowedOptions()
+{
+    static const QHash<QString, int> options = {
+        { QStringLiteral("fstype"), QMetaType::QString },
+        { QStringLiteral("options"), QMetaType::QString },
+        { QStringLiteral("force"), QMetaType::Bool },
+        { QStringLiteral("auth.no_user_interaction"), QMetaType::Bool },
+    };
+    return options;
+}
+
+QVariantMap UDisksClient::filteredOptions(const QVariantMap &options)
+{
+    // Mount options are a comma list of words such as "ro,noexec,uid=1000".
+    static const QRegularExpression plainList(QStringLiteral("^[A-Za-z0-9_.=,-]*$"));
+    QVariantMap sent;
+    for (auto it = options.cbegin(); it != options.cend(); ++it) {
+        const auto rule = allowedOptions().constFind(it.key());
+        if (rule == allowedOptions().cend() || it.value().userType() != *rule)
+            continue;
+        if (it.key() == QLatin1String("options")
+            && !plainList.match(it.value().toString()).hasMatch())
+            continue;
+        sent.insert(it.key(), it.value());
+    }
+    return sent;
+}
+
+Corvane::ErrorType UDisksClient::errorType(const QString &dbusErrorName)
+{
+    static const QHash<QString, Corvane::ErrorType> table = {
+        { QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorized"), Corvane::PermissionDenied },
+        { QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"),
+          Corvane::PermissionDenied },
+        { QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorizedDismissed"),
+          Corvane::PermissionDenied },
+        { QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy"), Corvane::DeviceBusy },
+        { QStringLiteral("org.freedesktop.UDisks2.Error.Cancelled"), Corvane::OperationCanceled },
+        { QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"), Corvane::DriverMissing },
+        { QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"), Corvane::DriverMissing },
+        { QStringLiteral("org.freedesktop.DBus.Error.Disconnected"), Corvane::DriverMissing },
+    };
+    return table.value(dbusErrorName, Corvane::OperationFailed);
+}
+
+QStringList UDisksClient::knownDevices() const
+{
+    QStringList devices;
+    for (const Object &object : m_objects) {
+        if (!object.block.isEmpty())
+            devices.append(byteString(object.block.value(QStringLiteral("Device"))));
+    }
+    devices.sort();
+    return devices;
+}
+
+void UDisksClient::mount(const QString &deviceFile, const QVariantMap &options,
+                         QObject *context, Callback done)
+{
+    const Request request{ context, context != nullptr, std::move(done) };
+    const QVariantMap sent = filteredOptions(options);
+    whenKnown(deviceFile, [this, request, deviceFile, sent](const UDisksResult &loaded,
+                                                           const QString &path) {
+        if (loaded.error != Corvane::NoError)
+            return request.finish(loaded);
+        const QString problem = blockCheck(path, deviceFile, true);
+        if (!problem.isEmpty())
+            return request.finish({ Corvane::OperationFailed, problem, {} });
+        call(path, FilesystemInterface, QStringLiteral("Mount"), { sent }, QStringLiteral("s"),
+             [request](UDisksResult result, const QDBusMessage &reply) {
+                 if (result.error == Corvane::NoError)
+                     result.mountPath = reply.arguments().value(0).toString();
+                 request.finish(result);
+             });
+    });
+}
+
+void UDisksClient::unmount(const QString &deviceFile, const QVariantMap &options,
+                           QObject *context, Callback done)
+{
+    const Request request{ context, context != nullptr, std::move(done) };
+    const QVariantMap sent = filteredOptions(options);
+    whenKnown(deviceFile, [this, request, deviceFile, sent](const UDisksResult &loaded,
+                                                           const QString &path) {
+        if (loaded.error != Corvane::NoError)
+            return request.finish(loaded);
+        // Tearing down an unlocked container unmounts its clear side and locks it again.
+        if (!path.isEmpty() && isContainer(m_objects.value(path))) {
+            const QStringList clear = clearSidesOf(path);
+            if (clear.isEmpty()) {
+                return request.finish({ Corvane::OperationFailed,
+                                        tr("%1 is an encrypted container that is locked "
+                                           "already.").arg(deviceFile),
+                                        {} });
+            }
+            QList<Step> steps;
+            for (const QString &side : clear) {
+                if (isMounted(m_objects.value(side)))
+                    steps.append({ side, FilesystemInterface, QStringLiteral("Unmount") });
+            }
+            steps.append({ path, EncryptedInterface, QStringLiteral("Lock") });
+            return runSteps(steps, request);
+        }
+        const QString problem = blockCheck(path, deviceFile, false);
+        if (!problem.isEmpty())
+            return request.finish({ Corvane::OperationFailed, problem, {} });
+        call(path, FilesystemInterface, QStringLiteral("Unmount"), { sent }, QString(),
+             [request](const UDisksResult &result, const QDBusMessage &) {
+                 request.finish(result);
+             });
+    });
+}
+
+bool UDisksClient::isContainer(const Object &object)
+{
+    return !object.hasFilesystem
+            && (object.hasEncrypted
+                || object.block.value(QStringLiteral("IdType")).toString()
+                        == QLatin1String("crypto_LUKS"));
+}
+
+bool UDisksClient::isMounted(const Object &object)
+{
+    return object.hasFilesystem
+            && !byteStrings(object.filesystem.value(QStringLiteral("MountPoints"))).isEmpty();
+}
+
+bool UDisksClient::isClearSide(const Object &object)
+{
+    const QString backing = objectPath(object.block.value(QStringLiteral("CryptoBackingDevice")));
+    return !backing.isEmpty() && backing != QLatin1String("/");
+}
+
+QStringList UDisksClient::clearSidesOf(const QString &containerPath) const
+{
+    QStringList sides;
+    for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
+        if (objectPath(it->block.value(QStringLiteral("CryptoBackingDevice"))) == containerPath)
+            sides.append(it.key());
+    }
+    return sides;
+}
+
+void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback done)
+{
+    const Request request{ context, context != nullptr, std::move(done) };
+    whenKnown(deviceFile, [this, request, deviceFile](const UDisksResult &loaded,
+                                                      const QString &path) {
+        if (loaded.error != Corvane::NoError)
+            return request.finish(loaded);
+        if (path.isEmpty()) {
+            return request.finish({ Corvane::OperationFailed,
+                                    tr("The disk service does not know %1; check that the "
+                                       "device still exists.").arg(deviceFile),
+                                    {} });
+        }
+        const QString drive = objectPath(m_objects.value(path).block.value(QStringLiteral("Drive")));
+        if (drive.isEmpty() || drive == QLatin1String("/") || !m_objects.value(drive).isDrive) {
+            return request.finish({ Corvane::OperationFailed,
+                                    tr("%1 belongs to no drive that the disk service can "
+                                       "eject.").arg(deviceFile),
+                                    {} });
+        }
+        // As a file manager does: every mounted file system on the drive is unmounted (the
+        // clear sides of its unlocked containers too), each unlocked container is locked, and
+        // then the drive ejects.
+        const auto driveOf = [](const Object &object) {
+            return objectPath(object.block.value(QStringLiteral("Drive")));
+        };
+        QList<Step> unmounts;
+        QList<Step> locks;
+        for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
+            const bool onDrive = driveOf(*it) == drive
+                    || (isClearSide(*it)
+                        && driveOf(m_objects.value(objectPath(it->block.value(
+                                   QStringLiteral("CryptoBackingDevice")))))
+                                == drive);
+            if (!onDrive)
+                continue;
+            if (isMounted(*it))
+                unmounts.append({ it.key(), FilesystemInterface, QStringLiteral("Unmount") });
+            if (isContainer(*it) && !clearSidesOf(it.key()).isEmpty())
+                locks.append({ it.key(), EncryptedInterface, QStringLiteral("Lock") });
+        }
+        // A clear side's file system goes before any other, so no container is held.
+        std::stable_sort(unmounts.begin(), unmounts.end(), [this](const Step &a, const Step &b) {
+            return isClearSide(m_objects.value(a.path)) && !isClearSide(m_objects.value(b.path));
+        });
+        runSteps(unmounts + locks + QList<Step>{ { drive, DriveInterface, QStringLiteral("Eject") } },
+                 request);
+    });
+}
+
+void UDisksClient::runSteps(QList<Step> steps, Request request)
+{
+    const Step step = steps.takeFirst();
+    call(step.path, step.interface, step.method, { QVariantMap() }, QString(),
+         [this, steps, request](const UDisksResult &result, const QDBusMessage &) {
+             if (result.error != Corvane::NoError || steps.isEmpty())
+                 return request.finish(result);
+             runSteps(steps, request);
+         });
+}
+
+void UDisksClient::whenLoaded(std::function<void(const UDisksResult &)> next)
+{
+    if (m_state == State::Loaded) {
+        // Answers are always delivered from the event loop, never inside the request.
+        QTimer::singleShot(0, this, [next = std::move(next)] { next({}); });
+        return;
+    }
+    m_waiting.append(std::move(next));
+    if (m_state == State::Unloaded)
+        loadObjects();
+}
+
+void UDisksClient::whenKnown(const QString &deviceFile,
+                             std::function<void(const UDisksResult &, const QString &)> next)
+{
+    whenLoaded([this, deviceFile, next](const UDisksResult &loaded) {
+        const QString path = objectPathOf(deviceFile);
+        if (loaded.error != Corvane::NoError || !path.isEmpty())
+            return next(loaded, path);
+        // A device just plugged in may be known to the service before its signal reached
+        // this client: read the objects once more before giving up.
+        if (m_state == State::Loaded)
+            m_state = State::Unloaded;
+        whenLoaded([this, deviceFile, next](const UDisksResult &again) {
+            next(again, objectPathOf(deviceFile));
+        });
+    });
+}
+
+void UDisksClient::loadObjects()
+{
+    m_state = State::Loading;
+    call(RootPath, ObjectManagerInterface, QStringLiteral("GetManagedObjects"), {},
+         QStringLiteral("a{oa{sa{sv}}}"),
+         [this](const UDisksResult &result, const QDBusMessage &reply) {
+             if (result.error == Corvane::NoError)
+                 objectsLoaded(reply);
+             m_state = result.error == Corvane::NoError ? State::Loaded : State::Unloaded;
+             const auto waiting = std::exchange(m_waiting, {});
+             for (const auto &next : waiting)
+                 next(result);
+             if (result.error == Corvane::NoError)
+                 Q_EMIT objectsChanged();
+         });
+}
+
+void UDisksClient::objectsLoaded(const QDBusMessage &reply)
+{
+    m_owner = reply.service();
+    m_objects.clear();
+    const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
+    QMap<QDBusObjectPath, Interfaces> objects;
+    argument >> objects;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        Object &object = m_objects[it.key().path()];
+        object.block = it->value(BlockInterface);
+        object.hasFilesystem = it->contains(FilesystemInterface);
+        object.filesystem = it->value(FilesystemInterface);
+        object.hasEncrypted = it->contains(EncryptedInterface);
+        object.isDrive = it->contains(DriveInterface);
+    }
+}
+
+QString UDisksClient::objectPathOf(const QString &deviceFile) const
+{
+    for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
+        if (it->block.isEmpty())
+            continue;
+        if (byteString(it->block.value(QStringLiteral("Device"))) == deviceFile
+            || byteString(it->block.value(QStringLiteral("PreferredDevice"))) == deviceFile)
+            return it.key();
+    }
+    return QString();
+}
+
+QString UDisksClient::blockCheck(const QString &path, const QString &deviceFile,
+                                 bool mounting) const
+{
+    if (path.isEmpty())
+        return tr("The disk service does not know %1; check that the device still exists.")
+                .arg(deviceFile);
+    const Object &object = *m_objects.constFind(path);
+    if (isContainer(object) && mounting) {
+        if (!clearSidesOf(path).isEmpty())
+            return tr("%1 is an encrypted container that is unlocked already: mount the "
+                      "unlocked volume on it instead.").arg(deviceFile);
+        return tr("%1 is an encrypted container and needs its passphrase: unlock it first (the "
+                  "desktop asks for the passphrase), then mount the unlocked volume that "
+                  "appears.").arg(deviceFile);
+    }
+    if (!object.hasFilesystem)
+        return tr("%1 holds no file system that the disk service can mount.").arg(deviceFile);
+    return QString();
+}
+
+void UDisksClient::call(const QString &path, const QString &interface, const QString &method,
+                        const QVariantList &arguments, const QString &replySignature,
+                        std::function<void(const UDisksResult &, const QDBusMessage &)> next)
+{
+    if (!m_bus.isConnected()) {
+        // Without a bus connection QtDBus gives a call that never finishes: answer at once.
+        QTimer::singleShot(0, this, [this, method, next = std::move(next)] {
+            next({ Corvane::DriverMissing,
+                   tr("There is no system bus to reach the disk service with %1 (%2); check "
+                      "that the system's dbus-daemon runs, then try again.")
+                           .arg(requestName(method), m_bus.lastError().message()),
+                   {} },
+                 QDBusMessage());
+        });
+        return;
+    }
+    QDBusMessage message = QDBusMessage::createMethodCall(Service, path, interface, method);
+    message.setArguments(arguments);
+    QElapsedTimer timer;
+    timer.start();
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, m_timeout), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, method, replySignature, timer, next = std::move(next)](
+                    QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                const QDBusMessage reply = finished->reply();
+                next(resultOf(reply, method, replySignature, timer.elapsed()), reply);
+            });
+}
+
+QString UDisksClient::requestName(const QString &method)
+{
+    if (method == QLatin1String("Mount"))
+        return tr("the mount request");
+    if (method == QLatin1String("Unmount"))
+        return tr("the unmount request");
+    if (method == QLatin1String("Eject"))
+        return tr("the eject request");
+    if (method == QLatin1String("Lock"))
+        return tr("the lock request");
+    return tr("the request for its devices");
+}
+
+UDisksResult UDisksClient::resultOf(const QDBusMessage &reply, const QString &method,
+                                    const QString &replySignature, qint64 elapsed) const
+{
+    UDisksResult result;
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        if (reply.signature() != replySignature) {
+            result.error = Corvane::OperationFailed;
+            result.message = tr("The disk service answered %1 with a reply of type \"%2\" where "
+                                "\"%3\" was expected; it may be a version this library does not "
+                                "know.")
+                                     .arg(requestName(method), reply.signature(), replySignature);
+        }
+        return result;
+    }
+    const QString name = reply.type() == QDBusMessage::ErrorMessage
+            ? reply.errorName() : QStringLiteral("org.freedesktop.DBus.Error.Failed");
+    result.error = errorType(name);
+    result.message = reply.errorMessage();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || name == QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
+        result.message = elapsed + 100 >= m_timeout
+                ? tr("The disk service did not answer %1 within %2 seconds; check that udisksd "
+                     "is running and not stuck, then try again.")
+                          .arg(requestName(method)).arg(m_timeout / 1000.0)
+                : tr("The disk service quit before it answered %1; check that udisksd is "
+                     "running, then try again.")
+                          .arg(requestName(method));
+    } else if (result.error == Corvane::DriverMissing) {
+        result.message = tr("The disk service (%1) is not running on the system bus: install "
+                            "udisks2 and start it (systemctl start udisks2), then try again.")
+                                 .arg(Service);
+    } else if (result.message.isEmpty()) {
+        result.message = tr("The disk service refused %1 (%2).").arg(requestName(method), name);
+    }
+    return result;
+}
+
+void UDisksClient::onInterfacesAdded(const QDBusMessage &message)
+{
+    if (m_state != State::Loaded || message.service() != m_owner
+        || message.signature() != QLatin1String("oa{sa{sv}}"))
+        return;
+    const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
+    Interfaces interfaces;
+    if (!readArgument(message.arguments().value(1), "a{sa{sv}}", &interfaces))
+        return;
+    Object &object = m_objects[path];
+    if (interfaces.contains(BlockInterface))
+        object.block = interfaces.value(BlockInterface);
+    if (interfaces.contains(FilesystemInterface)) {
+        object.hasFilesystem = true;
+        object.filesystem = interfaces.value(FilesystemInterface);
+    }
+    object.hasEncrypted = object.hasEncrypted || interfaces.contains(EncryptedInterface);
+    object.isDrive = object.isDrive || interfaces.contains(DriveInterface);
+    Q_EMIT objectsChanged();
+}
+
+void UDisksClient::onInterfacesRemoved(const QDBusMessage &message)
+{
+    if (m_state != State::Loaded || message.service() != m_owner
+        || message.signature() != QLatin1String("oas"))
+        return;
+    const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
+    const QStringList removed = message.arguments().value(1).toStringList();
+    const auto it = m_objects.find(path);
+    if (it == m_objects.end())
+        return;
+    if (removed.contains(BlockInterface))
+        it->block.clear();
+    if (removed.contains(FilesystemInterface)) {
+        it->hasFilesystem = false;
+        it->filesystem.clear();
+    }
+    if (removed.contains(EncryptedInterface))
+        it->hasEncrypted = false;
+    if (removed.contains(DriveInterface))
+        it->isDrive = false;
+    if (it->block.isEmpty() && !it->isDrive)
+        m_objects.erase(it);
+    Q_EMIT objectsChanged();
+}
+
+void UDisksClient::onPropertiesChanged(const QDBusMessage &message)
+{
+    if (m_state != State::Loaded || message.service() != m_owner
+        || message.signature() != QLatin1String("sa{sv}as"))
+        return;
+    const auto it = m_objects.find(message.path());
+    if (it == m_objects.end())
+        return;
+    const QString interface = message.arguments().value(0).toString();
+    QVariantMap changed;
+    if (!readArgument(message.arguments().value(1), "a{sv}", &changed))
+        return;
+    QVariantMap *target = interface == BlockInterface ? &it->block
+            : interface == FilesystemInterface         ? &it->filesystem
+                                                       : nullptr;
+    if (!target)
+        return;
+    for (auto change = changed.cbegin(); change != changed.cend(); ++change)
+        target->insert(change.key(), change.value());
+    for (const QString &name : message.arguments().value(2).toStringList())
+        target->remove(name);
+}
+
+void UDisksClient::onOwnerChanged(const QString &, const QString &, const QString &newOwner)
+{
+    // A new owner is a new service: its objects are read again at the next request.
+    m_owner = newOwner;
+    if (m_state == State::Loading)
+        return;
+    m_state = State::Unloaded;
+    m_objects.clear();
+    Q_EMIT objectsChanged();
+}
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#ifndef CORVANE_BACKENDS_LINUX_UDISKSCLIENT_H
+#define CORVANE_BACKENDS_LINUX_UDISKSCLIENT_H
+
+#include <corvane/deviceinterface.h>
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantMap>
+#include <QtDBus/QDBusConnection>
+
+#include <functional>
+
+class QDBusMessage;
+class QDBusPendingCall;
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+// The disk service's answer to one request: NoError with the mount path (for a mount), or an
+// error type and the service's message.
+struct UDisksResult
+{
+    Corvane::ErrorType error = Corvane::NoError;
+    QString message;
+    QString mountPath;
+};
+
+// Mounts, unmounts and ejects block devices through the system's disk service, never blocking:
+// every call is a QDBusMessage sent with asyncCall and finished by a QDBusPendingCallWatcher.
+// Devices are named by their device file (/dev/sdb1); the client maps them to the service's
+// objects through one GetManagedObjects, cached and kept current by InterfacesAdded/Removed
+// and PropertiesChanged, and dropped when the service leaves the bus.
+//
+// Each request ends in exactly one call of its callback, unless the context object is gone by
+// then. A missing service, one that dies before it answers, no answer within timeout() and a
+// reply of the wrong type all end in an error result. Nothing is passed to a shell; the only
+// options sent are the ones named in allowedOptions(), with their types checked.
+class UDisksClient : public QObject
+{
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const UDisksResult &)>;
+
+    explicit UDisksClient(const QDBusConnection &bus = QDBusConnection::systemBus(),
+                          QObject *parent = nullptr);
+    ~UDisksClient() override;
+
+    // How long one call to the service may take before it ends with an error. The default is
+    // long because the service may be waiting for the user to authorize the request.
+    int timeout() const { return m_timeout; }
+    void setTimeout(int milliseconds) { m_timeout = milliseconds; }
+
+    void mount(const QString &deviceFile, const QVariantMap &options, QObject *context,
+               Callback done);
+    // Unmounts the file system on deviceFile; for an unlocked encrypted container, unmounts
+    // its clear side and locks the container.
+    void unmount(const QString &deviceFile, const QVariantMap &options, QObject *context,
+                 Callback done);
+    // Unmounts every mounted file system of the drive that holds deviceFile, then ejects it.
+    void eject(const QString &deviceFile, QObject *context, Callback done);
+
+    // The option keys Mount and Unmount accept here with the type their value must have.
+    static const QHash<QString, int> &allowedOptions();
+    // The options of a request as they are sent: unknown keys and values of another type
+    // dropped, mount option lists limited to plain words.
+    static QVariantMap filteredOptions(const QVariantMap &options);
+    static Corvane::ErrorType errorType(const QString &dbusErrorName);
+
+    // Known block objects by device file (for tests and diagnostics); empty until loaded.
+    QStringList knownDevices() const;
+
+Q_SIGNALS:
+    // The cached objects changed (loaded, added, removed, or dropped with the service).
+    void objectsChanged();
+
+private:
+    struct Object
+    {
+        QVariantMap block;            // org.freedesktop.UDisks2.Block properties
+        QVariantMap filesystem;       // org.freedesktop.UDisks2.Filesystem properties
+        bool hasFilesystem = false;
+        bool hasEncrypted = false;
+        bool isDrive = false;
+    };
+    struct Request
+    {
+        QPointer<QObject> context;
+        bool hasContext = false;
+        Callback done;
+        void finish(const UDisksResult &result) const;
+    };
+
+    void whenLoaded(std::function<void(const UDisksResult &)> next);
+    void whenKnown(const QString &deviceFile,
+                   std::function<void(const UDisksResult &, const QString &)> next);
+    void loadObjects();
+    void objectsLoaded(const QDBusMessage &reply);
+    QString objectPathOf(const QString &deviceFile) const;
+    QString blockCheck(const QString &path, const QString &deviceFile, bool mounting) const;
+    void call(const QString &path, const QString &interface, const QString &method,
+              const QVariantList &arguments, const QString &replySignature,
+              std::function<void(const UDisksResult &, const QDBusMessage &)> next);
+    // The request of a method as the user knows it ("the mount request").
+    static QString requestName(const QString &method);
+    UDisksResult resultOf(const QDBusMessage &reply, const QString &method,
+                          const QString &replySignature, qint64 elapsed) const;
+    // One call of a request made of several (unmount, lock, eject), each with empty options.
+    struct Step
+    {
+        QString path;
+        QString interface;
+        QString method;
+    };
+    // Calls the steps one after the other (there is at least one); the first error ends the
+    // request, else the last step's answer does.
+    void runSteps(QList<Step> steps, Request request);
+    static bool isContainer(const Object &object);
+    static bool isClearSide(const Object &object);
+    static bool isMounted(const Object &object);
+    QStringList clearSidesOf(const QString &containerPath) const;
+
+private Q_SLOTS:
+    void onInterfacesAdded(const QDBusMessage &message);
+    void onInterfacesRemoved(const QDBusMessage &message);
+    void onPropertiesChanged(const QDBusMessage &message);
+    void onOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
+
+private:
+    QDBusConnection m_bus;
+    int m_timeout = 120000;
+    enum class State { Unloaded, Loading, Loaded } m_state = State::Unloaded;
+    QString m_owner;                           // the service's unique name on the bus
+    QHash<QString, Object> m_objects;          // object path -> interfaces
+    QList<std::function<void(const UDisksResult &)>> m_waiting;
+};
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane
+
+#endif

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+#include "upowerclient.h"
+
+#include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusServiceWatcher>
+#include <QtDBus/QDBusVariant>
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.UPower");
+const QString RootPath = QStringLiteral("/org/freedesktop/UPower");
+const QString ManagerInterface = QStringLiteral("org.freedesktop.UPower");
+const QString DeviceInterface = QStringLiteral("org.freedesktop.UPower.Device");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+// Reading a device is quick; a service that does not answer within this long is treated as
+// absent rather than left pending.
+constexpr int CallTimeout = 10000;
+
+bool readMap(const QVariant &value, QVariantMap *out)
+{
+    if (value.userType() == QMetaType::QVariantMap) {
+        *out = value.toMap();
+    } else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        if (argument.currentSignature() != QLatin1String("a{sv}"))
+            return false;
+        argument >> *out;
+    } else {
+        return false;
+    }
+    // A value sent as a variant inside the variant is read as the value itself.
+    for (auto it = out->begin(); it != out->end(); ++it) {
+        while (it->userType() == qMetaTypeId<QDBusVariant>())
+            *it = it->value<QDBusVariant>().variant();
+    }
+    return true;
+}
+
+} // namespace
+
+UPowerClient::UPowerClient(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent), m_bus(bus)
+{
+    auto *watcher = new QDBusServiceWatcher(Service, m_bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &UPowerClient::onOwnerChanged);
+    // Matched by path and interface rather than by the service's name, which would make QtDBus
+    // ask for the name's owner with a blocking call; each slot takes a signal only from the
+    // owner the client knows, so no other peer can feed it batteries.
+    m_bus.connect(QString(), RootPath, ManagerInterface, QStringLiteral("DeviceAdded"), this,
+                  SLOT(onDeviceAdded(QDBusMessage)));
+    m_bus.connect(QString(), RootPath, ManagerInterface, QStringLiteral("DeviceRemoved"), this,
+                  SLOT(onDeviceRemoved(QDBusMessage)));
+    m_bus.connect(QString(), QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"),
+                  { DeviceInterface }, QString(), this, SLOT(onPropertiesChanged(QDBusMessage)));
+}
+
+UPowerClient::~UPowerClient() = default;
+
+Corvane::Battery::BatteryType UPowerClient::batteryType(uint kind)
+{
+    switch (kind) {
+    case 2: return Corvane::Battery::PrimaryBattery;
+    case 3: return Corvane::Battery::UpsBattery;
+    case 4: return Corvane::Battery::MonitorBattery;
+    case 5: return Corvane::Battery::MouseBattery;
+    case 6: return Corvane::Battery::KeyboardBattery;
+    case 7: return Corvane::Battery::PdaBattery;
+    case 8: return Corvane::Battery::PhoneBattery;
+    case 10: return Corvane::Battery::TabletBattery;
+    case 12: return Corvane::Battery::GamingInputBattery;
+    case 14: return Corvane::Battery::TouchpadBattery;
+    case 17: return Corvane::Battery::HeadsetBattery;
+    case 19: return Corvane::Battery::HeadphoneBattery;
+    default: return Corvane::Battery::UnknownBattery;
+    }
+}
+
+bool UPowerClient::isBatteryKind(uint kind)
+{
+    // 0 unknown and 1 line power carry no battery; every other kind is a device with one.
+    return kind >= 2;
+}
+
+Corvane::Battery::ChargeState UPowerClient::chargeState(uint state)
+{
+    switch (state) {
+    case 1: return Corvane::Battery::Charging;
+    case 2:
+    case 6: return Corvane::Battery::Discharging; // discharging, pending discharge
+    case 4: return Corvane::Battery::FullyCharged;
+    default: return Corvane::Battery::NoCharge; // unknown, empty, pending charge
+    }
+}
+
+Corvane::Battery::Technology UPowerClient::technology(uint technology)
+{
+    // The service numbers the chemistries as the library does.
+    return technology <= 6 ? static_cast<Corvane::Battery::Technology>(technology)
+                           : Corvane::Battery::UnknownTechnology;
+}
+
+void UPowerClient::start()
+{
+    // Without a bus there is no service to wait for (QtDBus would never finish the call).
+    if (m_started || !m_bus.isConnected())
+        return;
+    m_started = true;
+    m_enumerating = true;
+    QDBusMessage message = QDBusMessage::createMethodCall(Service, RootPath, ManagerInterface,
+                                                          QStringLiteral("EnumerateDevices"));
+    // Only a running service is used; asking must not start one.
+    message.setAutoStartService(false);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, CallTimeout), this);
+    const quint64 generation = m_generation;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                if (generation != m_generation)
+                    return;
+                m_enumerating = false;
+                enumerated(finished->reply());
+            });
+}
+
+void UPowerClient::enumerated(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("ao")) {
+        // No service (or not one that answers as expected): tried again when a service
+        // takes the name.
+        m_started = false;
+        m_reading.clear();
+        return;
+    }
+    m_owner = reply.service();
+    const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
+    QList<QDBusObjectPath> paths;
+    argument >> paths;
+    for (const QDBusObjectPath &path : std::as_const(paths))
+        readDevice(path.path());
+    if (m_reading.isEmpty()) {
+        m_active = true;
+        Q_EMIT activeChanged(true);
+    }
+}
+
+void UPowerClient::readDevice(const QString &path)
+{
+    if (m_reading.contains(path) || m_devices.contains(path))
+        return;
+    m_reading.insert(path);
+    QDBusMessage message = QDBusMessage::createMethodCall(Service, path, PropertiesInterface,
+                                                          QStringLiteral("GetAll"));
+    message.setArguments({ DeviceInterface });
+    message.setAutoStartService(false);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, CallTimeout), this);
+    const quint64 generation = m_generation;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, path, generation](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                if (generation == m_generation)
+                    deviceRead(path, finished->reply());
+            });
+}
+
+void UPowerClient::deviceRead(const QString &path, const QDBusMessage &reply)
+{
+    m_reading.remove(path);
+    QVariantMap properties;
+    const bool ok = reply.type() == QDBusMessage::ReplyMessage
+            && reply.signature() == QLatin1String("a{sv}")
+            && readMap(reply.arguments().value(0), &properties);
+    if (ok) {
+        m_order.append(path);
+        m_devices.insert(path, properties);
+        if (m_active)
+            Q_EMIT deviceAdded(path);
+    }
+    // The first reading is complete once every device listed has answered, well or not.
+    if (!m_active && !m_enumerating && m_reading.isEmpty()) {
+        m_active = true;
+        Q_EMIT activeChanged(true);
+    }
+}
+
+void UPowerClient::setInactive()
+{
+    ++m_generation;
+    m_owner.clear();
+    m_started = false;
+    m_enumerating = false;
+    m_reading.clear();
+    const bool wasActive = m_active;
+    m_active = false;
+    m_order.clear();
+    m_devices.clear();
+    if (wasActive)
+        Q_EMIT activeChanged(false);
+}
+
+void UPowerClient::onDeviceAdded(const QDBusMessage &message)
+{
+    // A device added while the first reading is under way joins that reading.
+    if (message.service() != m_owner || message.signature() != QLatin1String("o") || !m_started)
+        return;
+    readDevice(message.arguments().value(0).value<QDBusObjectPath>().path());
+}
+
+void UPowerClient::onDeviceRemoved(const QDBusMessage &message)
+{
+    if (message.service() != m_owner || message.signature() != QLatin1String("o"))
+        return;
+    const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
+    m_reading.remove(path);
+    if (!m_devices.remove(path))
+        return;
+    m_order.removeOne(path);
+    if (m_active)
+        Q_EMIT deviceRemoved(path);
+}
+
+void UPowerClient::onPropertiesChanged(const QDBusMessage &message)
+{
+    if (message.service() != m_owner || message.signature() != QLatin1String("sa{sv}as")
+        || message.arguments().value(0).toString() != DeviceInterface)
+        return;
+    const auto it = m_devices.find(message.path());
+    // A device still being read gets its newest values with that reading.
+    if (it == m_devices.end())
+        return;
+    QVariantMap changed;
+    if (!readMap(message.arguments().value(1), &changed))
+        return;
+    for (auto change = changed.cbegin(); change != changed.cend(); ++change)
+        it->insert(change.key(), change.value());
+    for (const QString &name : message.arguments().value(2).toStringList())
+        it->remove(name);
+    if (m_active && !changed.isEmpty())
+        Q_EMIT propertiesChanged(message.path(), changed);
+}
+
+void UPowerClient::onOwnerChanged(const QString &, const QString &oldOwner,
+                                  const QString &newOwner)
+{
+    if (!oldOwner.isEmpty())
+        setInactive();
+    m_owner = newOwner;
+    if (!newOwner.isEmpty())
+        start();
+}
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#ifndef CORVANE_BACKENDS_LINUX_UPOWERCLIENT_H
+#define CORVANE_BACKENDS_LINUX_UPOWERCLIENT_H
+
+#include <corvane/interfaces/battery.h>
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+#include <QtDBus/QDBusConnection>
+
+class QDBusMessage;
+
+namespace Corvane {
+namespace Backends {
+namespace Linux {
+
+// The power devices of the system's power service, read without blocking. start() asks for
+// the devices without starting the service (a machine without it stays inactive) and reads each
+// one's properties; after that deviceAdded/deviceRemoved follow the service's signals and
+// propertiesChanged carries each change of a device's properties. When the service leaves the
+// bus the client turns inactive and forgets its devices; when it comes back it reads them again.
+class UPowerClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UPowerClient(const QDBusConnection &bus = QDBusConnection::systemBus(),
+                          QObject *parent = nullptr);
+    ~UPowerClient() override;
+
+    void start();
+
+    // True once the devices have been read from a running service, until it leaves the bus.
+    bool isActive() const { return m_active; }
+    // The object paths of the devices read, in the service's order.
+    QStringList devices() const { return m_order; }
+    QVariantMap properties(const QString &path) const { return m_devices.value(path); }
+
+    // The service's device kinds, states and technologies in the library's terms.
+    static Corvane::Battery::BatteryType batteryType(uint kind);
+    static Corvane::Battery::ChargeState chargeState(uint state);
+    static Corvane::Battery::Technology technology(uint technology);
+    // Whether a device of that kind has a battery (line power and the like have none).
+    static bool isBatteryKind(uint kind);
+
+Q_SIGNALS:
+    void activeChanged(bool active);
+    void deviceAdded(const QString &path);
+    void deviceRemoved(const QString &path);
+    void propertiesChanged(const QString &path, const QVariantMap &changed);
+
+private:
+    void enumerated(const QDBusMessage &reply);
+    void readDevice(const QString &path);
+    void deviceRead(const QString &path, const QDBusMessage &reply);
+    void setInactive();
+
+private Q_SLOTS:
+    void onDeviceAdded(const QDBusMessage &message);
+    void onDeviceRemoved(const QDBusMessage &message);
+    void onPropertiesChanged(const QDBusMessage &message);
+    void onOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
+
+private:
+    QDBusConnection m_bus;
+    bool m_active = false;
+    bool m_started = false;      // start() called, and the service not gone since
+    bool m_enumerating = false;
+    QString m_owner;             // the service's unique name on the bus
+    QStringList m_order;
+    QHash<QString, QVariantMap> m_devices;
+    QSet<QString> m_reading;   // devices whose properties are on the way
+    quint64 m_generation = 0;  // bumped when the service goes, so late replies are dropped
+};
+
+} // namespace Linux
+} // namespace Backends
+} // namespace Corvane
+
+#endif
