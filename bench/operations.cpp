@@ -17,6 +17,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QXmlStreamReader>
 #include <QtXml/QDomDocument>
 
 #include <cstdio>
@@ -134,8 +135,25 @@ void Runner::load()
         delete manager;
         return sample;
     });
-    // The floor: reading the file into a DOM tree, as the manager does, and nothing else.
-    const double baseline = measure([this] {
+    // The floor: a bare stream-reader pass over the file, reading every token and building
+    // nothing.
+    const double tokens = measure([this] {
+        return timed([&] {
+            QFile file(m_file);
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            QXmlStreamReader reader(&file);
+            reader.setNamespaceProcessing(false);
+            qint64 count = 0;
+            while (!reader.atEnd()) {
+                reader.readNext();
+                ++count;
+            }
+            keep(count + reader.hasError());
+        });
+    });
+    // Beside it, reading the file into a document tree and nothing else.
+    const double tree = measure([this] {
         return timed([&] {
             QFile file(m_file);
             if (!file.open(QIODevice::ReadOnly))
@@ -144,7 +162,8 @@ void Runner::load()
             keep(document.setContent(&file));
         });
     });
-    report(QStringLiteral("load machine (FakeManager)"), ns, baseline);
+    report(QStringLiteral("load machine (FakeManager)"), ns, tokens);
+    report(QStringLiteral("load machine, beside a QDomDocument parse"), ns, tree);
 }
 
 void Runner::allDevices()
@@ -354,9 +373,9 @@ void Runner::drivesInUse()
 {
     FakeManager *manager = freshManager();
     QList<Device> drives = Device::listFromType(DeviceInterface::StorageDrive);
-    // Each call scans every device of the machine for the drive's children, so a sweep over
-    // every drive grows with the square of the machine. Past 100 drives the sweep is timed
-    // over 100 drives spread over the machine and scaled to all of them.
+    // Each call visits the drive's children only, while the hand-written loop scans every
+    // device for them. Past 100 drives the sweep is timed over 100 drives spread over the
+    // machine and scaled to all of them.
     const qsizetype sampled = qMin<qsizetype>(drives.size(), sweptDrives(m_summary));
     QList<Corvane::StorageDrive *> facades;
     QStringList sampledUdis;

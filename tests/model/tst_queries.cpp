@@ -9,7 +9,9 @@
 #include "../predicate/messagecatcher.h"
 
 #include <Corvane/Device>
+#include <Corvane/FakeMachine>
 #include <Corvane/Predicate>
+#include <Corvane/StorageDrive>
 
 #include <QtTest/QTest>
 
@@ -33,15 +35,56 @@ QStringList names(const QList<Device> &devices)
 
 const QStringList everyDevice{"a_camera", "b_volume_camera", "c_volume", "computer", "d_battery"};
 
-// Whether the fake device has the "parent" key. The root device of the fixture has none, and
-// the fake backend adds the key (with no value) when it is read; the backend reads it for every
-// device when asked for the devices below a parent. So the key appears exactly when some query
-// asked the backend for children of a parent.
-bool rootParentKeyRead()
+// Whether some query since the thread's manager was made asked the fake backend for the
+// children of a parent.
+bool childrenAsked()
 {
     const QList<QObject *> backends = DeviceManagerPrivate::self()->backends();
     auto *manager = qobject_cast<FakeManager *>(backends.value(0));
-    return manager && manager->lookupDevice(fakeUdi("computer"))->propertyExists("parent");
+    return manager && manager->childListings() > 0;
+}
+
+using ChildMap = QMap<QString, QStringList>;
+
+// The children of each of parents, as the queries restricted to a parent give them: every
+// child, and those with a storage access.
+ChildMap childrenByQuery(const QStringList &parents)
+{
+    ChildMap children;
+    for (const QString &parent : parents) {
+        const QString name = parent.section(QLatin1Char('/'), -1);
+        children[name] = names(Device::listFromType(DeviceInterface::GenericInterface, parent));
+        children[name + QLatin1String(" access")] =
+                names(Device::listFromQuery(QStringLiteral("IS StorageAccess"), parent));
+    }
+    return children;
+}
+
+// The same, from every device's parent.
+ChildMap childrenByScan(const QStringList &parents)
+{
+    ChildMap children;
+    const QList<Device> devices = Device::allDevices();
+    for (const QString &parent : parents) {
+        const QString name = parent.section(QLatin1Char('/'), -1);
+        QStringList &all = children[name];
+        QStringList &access = children[name + QLatin1String(" access")];
+        for (const Device &device : devices) {
+            if (device.parentUdi() != parent)
+                continue;
+            all.append(device.udi().section(QLatin1Char('/'), -1));
+            if (device.isDeviceInterface(DeviceInterface::StorageAccess))
+                access.append(all.constLast());
+        }
+    }
+    return children;
+}
+
+bool driveInUse(const char *name)
+{
+    const Device drive(fakeUdi(name));
+    const StorageDrive *facade = drive.as<StorageDrive>();
+    return facade && facade->isInUse();
 }
 
 } // namespace
@@ -61,6 +104,8 @@ private Q_SLOTS:
     void backendAskedOnlyForSharedTypes();
     void noMachineNoDevices();
     void threadsQueryIndependently();
+    void childrenFollowMachineChanges();
+    void laterDuplicateTakesChildPlace();
 };
 
 void tst_Queries::init()
@@ -152,7 +197,7 @@ void tst_Queries::invalidPredicateListsEveryDevice()
     QCOMPARE(names(Device::listFromQuery(Predicate(), computer)), everyDevice);
     QCOMPARE(names(Device::listFromQuery(Predicate(QStringLiteral("Toaster")), QString())),
              everyDevice);
-    QVERIFY(!rootParentKeyRead());
+    QVERIFY(!childrenAsked());
 }
 
 void tst_Queries::backendAskedOnlyForSharedTypes()
@@ -165,11 +210,11 @@ void tst_Queries::backendAskedOnlyForSharedTypes()
     QCOMPARE(catcher.warnings().size(), 1);
     QVERIFY(Device::listFromQuery(QStringLiteral("IS Unknown"), computer).isEmpty());
     QVERIFY(Device::listFromQuery(QStringLiteral("Unknown.x == 1"), computer).isEmpty());
-    QVERIFY(!rootParentKeyRead());
+    QVERIFY(!childrenAsked());
 
     QCOMPARE(names(Device::listFromQuery(QStringLiteral("[IS Unknown OR IS Battery]"), computer)),
              QStringList{"d_battery"});
-    QVERIFY(rootParentKeyRead());
+    QVERIFY(childrenAsked());
 }
 
 void tst_Queries::noMachineNoDevices()
@@ -240,5 +285,69 @@ void tst_Queries::threadsQueryIndependently()
     QCOMPARE(warnings.size(), threadCount * rounds * 2 + rounds * (1 + 2 + 3 + 4));
 }
 
+void tst_Queries::childrenFollowMachineChanges()
+{
+    useMachine(QStringLiteral("drives-and-volumes.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    QStringList parents;
+    for (const Device &device : Device::allDevices())
+        parents.append(device.udi());
+    QCOMPARE(parents.size(), 19);
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+    QVERIFY(driveInUse("disk"));
+    QVERIFY(driveInUse("card_reader"));
+
+    // A child unplugged, then its parent: the parent's other children still name it.
+    QVERIFY(FakeMachine::unplug(fakeUdi("stick_part1")));
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+    QVERIFY(FakeMachine::unplug(fakeUdi("stick")));
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+    QCOMPARE(names(Device::listFromType(DeviceInterface::GenericInterface, fakeUdi("stick"))),
+             (QStringList{"stick_part2", "stick_table"}));
+
+    // Moved below the unplugged device, then both plugged back.
+    QVERIFY(FakeMachine::setProperty(fakeUdi("card"), QStringLiteral("parent"), fakeUdi("stick")));
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+    QVERIFY(FakeMachine::plug(fakeUdi("stick")));
+    QVERIFY(FakeMachine::plug(fakeUdi("stick_part1")));
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+    QCOMPARE(names(Device::listFromType(DeviceInterface::GenericInterface, fakeUdi("stick"))),
+             (QStringList{"card", "stick_part1", "stick_part2", "stick_table"}));
+    QVERIFY(!driveInUse("card_reader"));
+    QVERIFY(driveInUse("stick"));
+
+    // The mounted root volume moved to another drive takes its use along.
+    QVERIFY(FakeMachine::setProperty(fakeUdi("disk_root"), QStringLiteral("parent"),
+                                     QVariant(fakeUdi("empty_bay"))));
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+    QVERIFY(!driveInUse("disk"));
+    QVERIFY(driveInUse("empty_bay"));
+
+    // A removed parent makes a root device; setting it again puts it back.
+    QVERIFY(FakeMachine::removeProperty(fakeUdi("disk_swap"), QStringLiteral("parent")));
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+    QVERIFY(FakeMachine::setProperty(fakeUdi("disk_swap"), QStringLiteral("parent"),
+                                     fakeUdi("disk")));
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+
+    // A device unplugged after moving is plugged back under its new parent.
+    QVERIFY(FakeMachine::unplug(fakeUdi("disk_root")));
+    QVERIFY(FakeMachine::plug(fakeUdi("disk_root")));
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+    QVERIFY(driveInUse("empty_bay"));
+}
+
+void tst_Queries::laterDuplicateTakesChildPlace()
+{
+    useMachine(QStringLiteral("duplicate-moves-child.xml"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
+    const QStringList parents{fakeUdi("first_drive"), fakeUdi("second_drive")};
+    QCOMPARE(childrenByQuery(parents), childrenByScan(parents));
+    QVERIFY(Device::listFromType(DeviceInterface::StorageVolume, fakeUdi("first_drive")).isEmpty());
+    QVERIFY(!driveInUse("first_drive"));
+    QVERIFY(driveInUse("second_drive"));
+}
+
 CORVANE_TEST(tst_Queries)
+
 #include "tst_queries.moc"

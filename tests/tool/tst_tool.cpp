@@ -3,6 +3,7 @@
 // the machine-file check, and the shell's notifications in the library's order.
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
+#include "jsonstream.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -109,6 +110,8 @@ private Q_SLOTS:
     void commands_data();
     void commands();
     void jsonOutput();
+    void streamedJsonAsDocument_data();
+    void streamedJsonAsDocument();
     void checkReportsEveryProblem_data();
     void checkReportsEveryProblem();
     void checkOfCleanAndBrokenFiles();
@@ -668,6 +671,83 @@ void tst_Tool::shellSkipsOverlongLines()
                           udi("acpi_BAT0") + "  Internal Battery  GenericInterface,Battery"}));
     // A line of exactly the limit is read (and fails as an unknown command).
     QVERIFY2(run.out.contains(QStringLiteral("> ") + QString(64 * 1024, 'y')), "line at the limit");
+}
+
+// A listing's array written element by element must give the bytes of the whole document, so
+// that programs reading the output see no difference.
+void tst_Tool::streamedJsonAsDocument_data()
+{
+    QTest::addColumn<QJsonObject>("members");
+    QTest::addColumn<QJsonArray>("elements");
+    QTest::addColumn<bool>("compact");
+
+    const QJsonObject leaf{{"udi", "/a"}, {"interfaces", QJsonArray{"Block", "Camera"}}};
+    const QJsonObject nested{
+            {"udi", "/b"},
+            {"children", QJsonArray{leaf, QJsonObject{{"udi", "/c"},
+                                                      {"children", QJsonArray{leaf}},
+                                                      {"state", QJsonObject{{"x", 1}}}}}}};
+    for (const bool compact : {false, true}) {
+        const char *form = compact ? "compact" : "indented";
+        QTest::addRow("%s, empty array", form) << QJsonObject() << QJsonArray() << compact;
+        QTest::addRow("%s, flat elements", form)
+                << QJsonObject() << QJsonArray{leaf, leaf} << compact;
+        QTest::addRow("%s, members on both sides", form)
+                << QJsonObject{{"alpha", true}, {"query", "IS Block"}} << QJsonArray{leaf}
+                << compact;
+        QTest::addRow("%s, children two levels down", form)
+                << QJsonObject() << QJsonArray{nested, leaf} << compact;
+        QJsonArray many;
+        for (int i = 0; i < 2000; ++i)
+            many.append(leaf);
+        QTest::addRow("%s, written in pieces", form) << QJsonObject() << many << compact;
+    }
+}
+
+namespace {
+
+// Streams array, and the "children" arrays of its elements, through stream.
+void streamElements(JsonStream &stream, const QJsonArray &array)
+{
+    for (const QJsonValue &value : array) {
+        QJsonObject object = value.toObject();
+        const QJsonArray children = object.take(QStringLiteral("children")).toArray();
+        if (!value.toObject().contains(QStringLiteral("children"))) {
+            stream.element(object);
+            continue;
+        }
+        stream.element(object, QStringLiteral("children"),
+                       [&](JsonStream &inner) { streamElements(inner, children); });
+    }
+}
+
+} // namespace
+
+void tst_Tool::streamedJsonAsDocument()
+{
+    QFETCH(QJsonObject, members);
+    QFETCH(QJsonArray, elements);
+    QFETCH(bool, compact);
+
+    QJsonObject whole = members;
+    whole.insert(QStringLiteral("devices"), elements);
+    QByteArray expected =
+            QJsonDocument(whole).toJson(compact ? QJsonDocument::Compact : QJsonDocument::Indented);
+    if (!expected.endsWith('\n'))
+        expected.append('\n');
+
+    QByteArray written;
+    int pieces = 0;
+    JsonStream::document(
+            members, QStringLiteral("devices"), compact,
+            [&](const QByteArray &bytes) {
+                written += bytes;
+                ++pieces;
+            },
+            [&](JsonStream &stream) { streamElements(stream, elements); });
+    QCOMPARE(written, expected);
+    // Not held whole: a document past the writer's piece size goes out in several.
+    QCOMPARE(pieces > 1, expected.size() > 64 * 1024);
 }
 
 CORVANE_TEST(tst_Tool)

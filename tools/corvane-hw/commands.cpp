@@ -64,12 +64,13 @@ QStringList typeNames()
     return names;
 }
 
-QJsonArray listJson(const QList<Device> &devices)
+// Writes each device as a listing's JSON element.
+JsonStream::Producer listProducer(const QList<Device> &devices)
 {
-    QJsonArray array;
-    for (const Device &device : devices)
-        array.append(DeviceDescription::listJson(device));
-    return array;
+    return [&devices](JsonStream &stream) {
+        for (const Device &device : devices)
+            stream.element(DeviceDescription::listJson(device));
+    };
 }
 
 } // namespace
@@ -111,7 +112,7 @@ int Commands::list(const QString &typeName, const QString &parentUdi)
     }
 
     if (m_out.isJson()) {
-        m_out.object({{QStringLiteral("devices"), listJson(devices)}});
+        m_out.streamedObject({}, QStringLiteral("devices"), listProducer(devices));
     } else {
         for (const Device &device : std::as_const(devices))
             m_out.line(DeviceDescription::listLine(device));
@@ -139,40 +140,41 @@ int Commands::tree()
             m_children.insert(parent, it->udi());
     }
 
-    QJsonArray array;
-    const auto draw = [&](Device &root, bool last, const QString &note) {
-        if (m_out.isJson()) {
-            QJsonObject object = treeJson(root);
-            if (!note.isEmpty())
-                object.insert(QStringLiteral("parentCycle"), true);
-            array.append(object);
-        } else {
-            treeLines(root, QString(), last, true, note);
+    // Every root, then each parent cycle: a device that is its own parent, or whose parent
+    // chain comes back to it, is below no root. Each such cycle is drawn from the first device
+    // of the cycle that a walk up from an undrawn device meets, so that the devices hanging
+    // below the cycle stay below it.
+    const auto drawAll = [&](const std::function<void(Device &, bool, const QString &)> &draw) {
+        for (int i = 0; i < roots.size(); ++i)
+            draw(roots[i], i == roots.size() - 1, QString());
+        for (const Device &device : std::as_const(devices)) {
+            if (m_drawn.contains(device.udi()))
+                continue;
+            QSet<QString> walked;
+            QString at = device.udi();
+            while (!walked.contains(at)) {
+                walked.insert(at);
+                at = Device(at).parentUdi();
+            }
+            Device root(at);
+            draw(root, true,
+                 root.parentUdi() == root.udi()
+                         ? QStringLiteral("(its own parent)")
+                         : QStringLiteral("(in a parent cycle: parent %1)")
+                                   .arg(DeviceDescription::shortUdi(root.parentUdi())));
         }
     };
-    for (int i = 0; i < roots.size(); ++i)
-        draw(roots[i], i == roots.size() - 1, QString());
-    // A device that is its own parent, or whose parent chain comes back to it, is below no
-    // root. Each such cycle is drawn from the first device of the cycle that a walk up from
-    // an undrawn device meets, so that the devices hanging below the cycle stay below it.
-    for (const Device &device : std::as_const(devices)) {
-        if (m_drawn.contains(device.udi()))
-            continue;
-        QSet<QString> walked;
-        QString at = device.udi();
-        while (!walked.contains(at)) {
-            walked.insert(at);
-            at = Device(at).parentUdi();
-        }
-        Device root(at);
-        draw(root, true,
-             root.parentUdi() == root.udi()
-                     ? QStringLiteral("(its own parent)")
-                     : QStringLiteral("(in a parent cycle: parent %1)")
-                               .arg(DeviceDescription::shortUdi(root.parentUdi())));
+    if (m_out.isJson()) {
+        m_out.streamedObject({}, QStringLiteral("devices"), [&](JsonStream &stream) {
+            drawAll([&](Device &root, bool, const QString &note) {
+                treeJson(stream, root, !note.isEmpty());
+            });
+        });
+    } else {
+        drawAll([&](Device &root, bool last, const QString &note) {
+            treeLines(root, QString(), last, true, note);
+        });
     }
-    if (m_out.isJson())
-        m_out.object({{QStringLiteral("devices"), array}});
     return devices.isEmpty() ? ExitNotFound : ExitSuccess;
 }
 
@@ -211,7 +213,7 @@ QStringList Commands::undrawnChildren(const QString &udi) const
     return children;
 }
 
-QJsonObject Commands::treeJson(Device &device)
+void Commands::treeJson(JsonStream &stream, Device &device, bool inCycle)
 {
     m_drawn.insert(device.udi());
     QJsonObject object = DeviceDescription::listJson(device);
@@ -220,17 +222,23 @@ QJsonObject Commands::treeJson(Device &device)
     const QJsonObject state = DeviceDescription::stateJson(device);
     if (!state.isEmpty())
         object.insert(QStringLiteral("state"), state);
-    QJsonArray children;
+    if (inCycle)
+        object.insert(QStringLiteral("parentCycle"), true);
+    // Each device is the child of one parent only, so none of these is drawn by an earlier
+    // sibling, and the device has children exactly when the list is not empty.
     const QStringList udis = undrawnChildren(device.udi());
-    for (const QString &udi : udis) {
-        if (m_drawn.contains(udi))
-            continue;
-        Device child(udi);
-        children.append(treeJson(child));
+    if (udis.isEmpty()) {
+        stream.element(object);
+        return;
     }
-    if (!children.isEmpty())
-        object.insert(QStringLiteral("children"), children);
-    return object;
+    stream.element(object, QStringLiteral("children"), [&](JsonStream &children) {
+        for (const QString &udi : udis) {
+            if (m_drawn.contains(udi))
+                continue;
+            Device child(udi);
+            treeJson(children, child, false);
+        }
+    });
 }
 
 int Commands::show(const QString &udi)
@@ -355,8 +363,8 @@ int Commands::query(const QString &text, const QString &parentUdi)
 
     const QList<Device> devices = Device::listFromQuery(predicate, parentUdi);
     if (m_out.isJson()) {
-        m_out.object({{QStringLiteral("query"), predicate.toString()},
-                      {QStringLiteral("devices"), listJson(devices)}});
+        m_out.streamedObject({{QStringLiteral("query"), predicate.toString()}},
+                             QStringLiteral("devices"), listProducer(devices));
     } else {
         for (const Device &device : devices)
             m_out.line(DeviceDescription::listLine(device));

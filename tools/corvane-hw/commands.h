@@ -7,6 +7,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
+class JsonStream;
 class Output;
 
 namespace Corvane {
@@ -47,7 +48,9 @@ private:
     // note follows the device's line (why a device without a root is drawn as one).
     void treeLines(Corvane::Device &device, const QString &indent, bool last, bool root,
                    const QString &note);
-    QJsonObject treeJson(Corvane::Device &device);
+    // Writes device and the devices below it as one element of a tree's JSON; inCycle marks
+    // the first device drawn of a parent cycle.
+    void treeJson(JsonStream &stream, Corvane::Device &device, bool inCycle);
     // The children of udi not drawn yet: a parent cycle leads back to a drawn device.
     QStringList undrawnChildren(const QString &udi) const;
 

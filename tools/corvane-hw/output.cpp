@@ -105,6 +105,13 @@ void Output::object(const QJsonObject &object)
     write(m_out, text);
 }
 
+void Output::streamedObject(const QJsonObject &object, const QString &arrayKey,
+                            const JsonStream::Producer &produce)
+{
+    JsonStream::document(object, arrayKey, m_compact,
+                         [this](const QByteArray &bytes) { write(m_out, bytes); }, produce);
+}
+
 void Output::error(const QString &message)
 {
     if (m_json && m_compact) {

@@ -2,6 +2,8 @@
 #ifndef CORVANE_HW_OUTPUT_H
 #define CORVANE_HW_OUTPUT_H
 
+#include "jsonstream.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QJsonObject>
 
@@ -22,6 +24,9 @@ public:
 
     void line(const QString &text);
     void object(const QJsonObject &object);
+    // The same as object() with the array arrayKey filled by produce, written as it is made.
+    void streamedObject(const QJsonObject &object, const QString &arrayKey,
+                        const JsonStream::Producer &produce);
     void error(const QString &message);
     void warning(const QString &message);
     // A line for the person at the terminal, on standard error, in either mode.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "fakedevice.h"
+#include "fakechildindex.h"
 #include "fakedevice_p.h"
 #include "fakekeys.h"
 
@@ -29,12 +30,28 @@ namespace Fake {
 
 using Type = Corvane::DeviceInterface::Type;
 
+namespace {
+
+// The parent UDI as parentUdi() gives it, read without adding an absent key.
+QString storedParent(const FakePropertyStore &properties)
+{
+    return properties.value(keyText(Key::Parent)).toString();
+}
+
+} // namespace
+
 FakeDevice::FakeDevice(const QString &udi, const QMap<QString, QVariant> &propertyMap)
+    : FakeDevice(udi, FakePropertyStore(propertyMap))
+{
+}
+
+FakeDevice::FakeDevice(const QString &udi, FakePropertyStore properties)
     : d(QSharedPointer<Private>::create())
 {
     d->udi = udi;
-    d->properties = propertyMap;
+    d->properties = std::move(properties);
     // Only the ends are trimmed before the split: a blank after a comma spoils the next name.
+    // An absent list is added with no value, as reading any absent key does.
     const QStringList names = d->properties[keyText(Key::Interfaces)].toString().simplified().split(
             QLatin1Char(','));
     for (const QString &name : names)
@@ -197,7 +214,7 @@ QVariant FakeDevice::property(const QString &key) const
 
 QMap<QString, QVariant> FakeDevice::allProperties() const
 {
-    return d->properties;
+    return d->properties.toMap();
 }
 
 bool FakeDevice::propertyExists(const QString &key) const
@@ -211,7 +228,11 @@ bool FakeDevice::setProperty(const QString &key, const QVariant &value)
         return false;
     const int change = d->properties.contains(key) ? Corvane::GenericInterface::PropertyModified
                                                    : Corvane::GenericInterface::PropertyAdded;
+    const bool reparents = d->childIndex && key == keyText(Key::Parent);
+    const QString oldParent = reparents ? storedParent(d->properties) : QString();
     d->properties.insert(key, value);
+    if (reparents)
+        d->childIndex->move(d.data(), oldParent, storedParent(d->properties));
     Q_EMIT d->propertyChanged({{key, change}});
     return true;
 }
@@ -220,7 +241,11 @@ bool FakeDevice::removeProperty(const QString &key)
 {
     if (d->broken || !d->properties.contains(key))
         return false;
+    const bool reparents = d->childIndex && key == keyText(Key::Parent);
+    const QString oldParent = reparents ? storedParent(d->properties) : QString();
     d->properties.remove(key);
+    if (reparents)
+        d->childIndex->move(d.data(), oldParent, QString());
     Q_EMIT d->propertyChanged({{key, Corvane::GenericInterface::PropertyRemoved}});
     return true;
 }
@@ -261,6 +286,17 @@ void FakeDevice::setBroken(bool broken)
 bool FakeDevice::isBroken() const
 {
     return d->broken;
+}
+
+void FakeDevice::setChildIndex(FakeChildIndex *index)
+{
+    if (d->childIndex == index)
+        return;
+    if (d->childIndex)
+        d->childIndex->remove(d.data(), storedParent(d->properties));
+    d->childIndex = index;
+    if (index)
+        index->add(d.data(), storedParent(d->properties));
 }
 
 void FakeDevice::raiseCondition(const QString &condition, const QString &reason)

@@ -2,6 +2,8 @@
 #ifndef CORVANE_BACKENDS_FAKE_FAKEDEVICE_H
 #define CORVANE_BACKENDS_FAKE_FAKEDEVICE_H
 
+#include "fakepropertystore.h"
+
 #include <corvane/deviceinterface.h>
 #include <corvane/ifaces/device.h>
 
@@ -13,6 +15,8 @@ namespace Corvane {
 namespace Backends {
 namespace Fake {
 
+class FakeChildIndex;
+
 // A device of the machine file. Copies share one state: every copy reads and writes the same
 // properties and emits each change once.
 class FakeDevice : public Corvane::Ifaces::Device
@@ -20,6 +24,7 @@ class FakeDevice : public Corvane::Ifaces::Device
     Q_OBJECT
 public:
     FakeDevice(const QString &udi, const QMap<QString, QVariant> &propertyMap);
+    FakeDevice(const QString &udi, FakePropertyStore properties);
     FakeDevice(const FakeDevice &device);
     ~FakeDevice() override;
 
@@ -50,6 +55,9 @@ public Q_SLOTS:
     void setBroken(bool broken);
     bool isBroken() const;
     void raiseCondition(const QString &condition, const QString &reason);
+    // Moves the device, with every copy of it, into index (out of the one it was in), which
+    // then follows changes of its "parent" property; null for none.
+    void setChildIndex(FakeChildIndex *index);
 
 public:
     // The operations that can answer as a real backend does: the request signal at once,

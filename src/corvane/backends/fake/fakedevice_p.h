@@ -10,6 +10,7 @@
 //
 
 #include "fakedevice.h"
+#include "fakepropertystore.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -22,13 +23,15 @@ namespace Corvane {
 namespace Backends {
 namespace Fake {
 
+class FakeChildIndex;
+
 // The state shared by every FakeDevice copied from one device.
 class FakeDevice::Private : public QObject
 {
     Q_OBJECT
 public:
     QString udi;
-    QMap<QString, QVariant> properties;
+    FakePropertyStore properties;
     // The types named by the "interfaces" list when the device was made: bit n for the value n,
     // and a flag for Last, the one named value beyond 31.
     quint32 interfaceBits = 0;
@@ -39,6 +42,9 @@ public:
     // Results set through the control API, by operation; they win over the device's keys.
     QHash<int, FakeDevice::OperationResult> results;
     QPointer<QObject> machine;
+    // The index of the machine that holds the device while it is plugged, told of changes of
+    // its "parent" property; null once unplugged, so that copies left in handles touch nothing.
+    FakeChildIndex *childIndex = nullptr;
 
     void addInterface(Corvane::DeviceInterface::Type type)
     {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fakemanager.h"
 
+#include "fakechildindex.h"
 #include "fakecontrolserver.h"
 #include "fakedevice.h"
 #include "fakemachinestream.h"
@@ -9,8 +10,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QXmlStreamReader>
-#include <QtXml/QDomDocument>
-#include <QtXml/QDomElement>
 
 #include <functional>
 
@@ -64,15 +63,16 @@ void skipElement(QXmlStreamReader &reader)
 
 // The text of the current element as a document tree gives it: every character run below
 // it joined, except runs that are nothing but white space (CDATA sections always count).
-// Leaves the reader on the element's end.
-QString readElementText(QXmlStreamReader &reader)
+// Leaves the reader on the element's end. text is the caller's buffer, reused from element to
+// element so that reading a text costs no allocation.
+void readElementText(QXmlStreamReader &reader, QString &text)
 {
-    QString text;
+    text.resize(0);
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         switch (readContent(reader)) {
         case QXmlStreamReader::StartElement:
             if (refuseDepth(reader, 2 + ++depth))
-                return text;
+                return;
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -85,58 +85,51 @@ QString readElementText(QXmlStreamReader &reader)
             break;
         }
     }
-    return text;
 }
-
-void copyAttribute(const QXmlStreamAttributes &attributes, const QString &name,
-                   QDomElement &element)
-{
-    if (attributes.hasAttribute(name))
-        element.setAttribute(name, attributes.value(name).toString());
-}
-
-// The current "device" element reduced to what a device is made of: its udi and its
-// "property" children with their keys and text; a null element when it has no property, as
-// such an element makes no device. Leaves the reader on the element's end.
-QDomElement readDeviceElement(QXmlStreamReader &reader, QDomDocument &document)
-{
-    const QString udiName = QStringLiteral("udi");
-    const QString keyName = QStringLiteral("key");
-    const QXmlStreamAttributes deviceAttributes = reader.attributes();
-    QDomElement device;
-    while (!reader.atEnd()) {
-        readContent(reader);
-        if (reader.isEndElement())
-            break;
-        if (!reader.isStartElement())
-            continue;
-        if (reader.qualifiedName() != QLatin1String("property")) {
-            skipElement(reader);
-            continue;
-        }
-        if (device.isNull()) {
-            device = document.createElement(QStringLiteral("device"));
-            copyAttribute(deviceAttributes, udiName, device);
-        }
-        QDomElement property = document.createElement(QStringLiteral("property"));
-        copyAttribute(reader.attributes(), keyName, property);
-        const QString text = readElementText(reader);
-        if (!text.isEmpty())
-            property.appendChild(document.createTextNode(text));
-        device.appendChild(property);
-    }
-    return device;
-}
-
 
 } // namespace
 
 class FakeManagerPrivate
 {
 public:
-    ~FakeManagerPrivate() { qDeleteAll(pluggedDevices); }
+    ~FakeManagerPrivate()
+    {
+        // Emptied first, so that each device leaves it at once. Copies of the devices in
+        // handles outlive the index.
+        childIndex.clear();
+        for (FakeDevice *device : std::as_const(pluggedDevices)) {
+            device->setChildIndex(nullptr);
+            delete device;
+        }
+    }
+
+    // Plugs device, which takes the place of a plugged device with the same UDI.
+    void insertPlugged(FakeDevice *device)
+    {
+        const QString udi = device->udi();
+        auto entry = pluggedDevices.find(udi);
+        if (entry == pluggedDevices.end()) {
+            entry = pluggedDevices.insert(udi, device);
+        } else {
+            (*entry)->setChildIndex(nullptr);
+            delete *entry;
+            *entry = device;
+        }
+        device->setChildIndex(&childIndex);
+    }
+
+    // Takes the device out of the plugged ones, or returns null when none has the UDI.
+    FakeDevice *takePlugged(const QString &udi)
+    {
+        FakeDevice *device = pluggedDevices.take(udi);
+        if (device)
+            device->setChildIndex(nullptr);
+        return device;
+    }
 
     QMap<QString, FakeDevice *> pluggedDevices;
+    FakeChildIndex childIndex;
+    int childListings = 0;
     QMap<QString, QMap<QString, QVariant>> unpluggedDevices;
     // The descendants of a device unplugged with its children, in the order they went.
     QHash<QString, QStringList> unpluggedChildren;
@@ -146,15 +139,46 @@ public:
     // One copy of each text while a file is read: a machine repeats its keys and most of its
     // values (parents, interface lists, booleans) from device to device, and the devices then
     // share those strings instead of holding a copy each.
-    QString shared(const QString &text)
+    // A text is looked up by a view of the reader's buffer, so only its first occurrence is
+    // copied; each key views the data of the string it maps to.
+    QString shared(QStringView text)
     {
         const auto known = sharedTexts.constFind(text);
         if (known != sharedTexts.cend())
             return *known;
-        sharedTexts.insert(text);
-        return text;
+        const QString copy = text.toString();
+        sharedTexts.insert(QStringView(copy), copy);
+        return copy;
     }
-    QSet<QString> sharedTexts;
+    QHash<QStringView, QString> sharedTexts;
+    QString textBuffer;
+
+    // The current "device" element as a device: its udi and its "property" children with their
+    // keys and text, a later key replacing an earlier one; null when it has no property, as
+    // such an element makes no device. Leaves the reader on the element's end.
+    FakeDevice *readDevice(QXmlStreamReader &reader)
+    {
+        const QString udi = reader.attributes().value(QLatin1String("udi")).toString();
+        FakePropertyStore properties;
+        while (!reader.atEnd()) {
+            readContent(reader);
+            if (reader.isEndElement())
+                break;
+            if (!reader.isStartElement())
+                continue;
+            if (reader.qualifiedName() != QLatin1String("property")) {
+                skipElement(reader);
+                continue;
+            }
+            const QString key = shared(reader.attributes().value(QLatin1String("key")));
+            readElementText(reader, textBuffer);
+            properties.insert(key, QVariant(shared(textBuffer)));
+        }
+        if (properties.isEmpty() || reader.hasError())
+            return nullptr;
+        properties.squeeze();
+        return new FakeDevice(udi, std::move(properties));
+    }
 };
 
 FakeManager::FakeManager(QObject *parent, const QString &machineFile)
@@ -208,11 +232,8 @@ QStringList FakeManager::udisOfType(const QString &parentUdi, Type type)
 {
     QStringList result;
     if (!parentUdi.isEmpty()) {
-        for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
-            if (it.value()->parentUdi() == parentUdi
-                && (type == Type::Unknown || it.value()->hasInterface(type)))
-                result.append(it.key());
-        }
+        ++d->childListings;
+        return d->childIndex.children(parentUdi, type);
     } else if (type != Type::Unknown) {
         for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
             if (it.value()->hasInterface(type))
@@ -238,6 +259,11 @@ FakeDevice *FakeManager::lookupDevice(const QString &udi) const
 QString FakeManager::machineFile() const
 {
     return d->machineFile;
+}
+
+int FakeManager::childListings() const
+{
+    return d->childListings;
 }
 
 void FakeManager::plug(const QString &udi)
@@ -286,7 +312,7 @@ void FakeManager::unplug(const QString &udi, UnplugScope scope)
         if (!order.isEmpty())
             d->unpluggedChildren.insert(udi, order);
     }
-    FakeDevice *device = d->pluggedDevices.take(udi);
+    FakeDevice *device = d->takePlugged(udi);
     if (!device)
         return;
     d->unpluggedDevices.insert(udi, device->allProperties());
@@ -296,15 +322,7 @@ void FakeManager::unplug(const QString &udi, UnplugScope scope)
 
 QStringList FakeManager::childUdis(const QString &udi) const
 {
-    const QString parentKey = QStringLiteral("parent");
-    QStringList result;
-    for (auto it = d->pluggedDevices.cbegin(); it != d->pluggedDevices.cend(); ++it) {
-        // Looked up first: reading an absent key would add it.
-        if (it.value()->propertyExists(parentKey)
-            && it.value()->property(parentKey).toString() == udi)
-            result.append(it.key());
-    }
-    return result;
+    return d->childIndex.children(udi, Type::Unknown);
 }
 
 bool FakeManager::addDevice(const QString &udi, const QMap<QString, QVariant> &properties,
@@ -385,7 +403,6 @@ QStringList FakeManager::addDevices(const QByteArray &fragment, QString *error)
         insertDevice(byUdi.value(udi));
         Q_EMIT deviceAdded(udi);
     }
-    d->sharedTexts = QSet<QString>();
     return order;
 }
 
@@ -395,7 +412,7 @@ bool FakeManager::removeDevice(const QString &udi)
         d->unpluggedChildren.remove(udi);
         return true;
     }
-    FakeDevice *device = d->pluggedDevices.take(udi);
+    FakeDevice *device = d->takePlugged(udi);
     if (!device)
         return false;
     d->unpluggedChildren.remove(udi);
@@ -408,8 +425,7 @@ void FakeManager::insertDevice(FakeDevice *device)
 {
     device->setMachine(this);
     // A later element with the same udi takes the earlier one's place.
-    delete d->pluggedDevices.value(device->udi());
-    d->pluggedDevices.insert(device->udi(), device);
+    d->insertPlugged(device);
 }
 
 void FakeManager::parseMachineFile()
@@ -450,7 +466,6 @@ void FakeManager::readMachine(QIODevice *device)
         insertDevice(device);
         Q_EMIT deviceAdded(device->udi());
     }
-    d->sharedTexts = QSet<QString>();
 }
 
 // Reads the device elements of the root into *devices; on an error of the XML, none are kept
@@ -458,7 +473,6 @@ void FakeManager::readMachine(QIODevice *device)
 bool FakeManager::readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *devices)
 {
     reader.setNamespaceProcessing(false);
-    QDomDocument scratch;
     int depth = 0;
     bool documentElementSeen = false;
     bool doctypeSeen = false;
@@ -477,35 +491,20 @@ bool FakeManager::readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *dev
                 break;
             if (depth != 2 || reader.qualifiedName() != QLatin1String("device"))
                 continue;
-            const QDomElement element = readDeviceElement(reader, scratch);
+            FakeDevice *device = d->readDevice(reader);
             --depth;
-            if (element.isNull())
-                continue;
-            if (FakeDevice *device = parseDeviceElement(element))
+            if (device)
                 devices->append(device);
         }
     }
+    // The devices hold their own references to the shared texts.
+    d->sharedTexts = QHash<QStringView, QString>();
+    d->textBuffer = QString();
     if (!reader.hasError())
         return true;
     qDeleteAll(*devices);
     devices->clear();
     return false;
-}
-
-FakeDevice *FakeManager::parseDeviceElement(const QDomElement &element)
-{
-    const QString udi = element.attribute(QStringLiteral("udi"));
-    QMap<QString, QVariant> properties;
-    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        const QDomElement property = node.toElement();
-        if (property.isNull() || property.tagName() != QLatin1String("property"))
-            continue;
-        properties.insert(d->shared(property.attribute(QStringLiteral("key"))),
-                          QVariant(d->shared(property.text())));
-    }
-    if (properties.isEmpty())
-        return nullptr;
-    return new FakeDevice(udi, properties);
 }
 
 } // namespace Fake

@@ -7,7 +7,6 @@
 #include <QtCore/QMap>
 #include <QtCore/QScopedPointer>
 #include <QtCore/QVariant>
-#include <QtXml/QDomElement>
 
 class QIODevice;
 class QXmlStreamReader;
@@ -55,6 +54,9 @@ public:
     virtual FakeDevice *lookupDevice(const QString &udi) const;
 
     QString machineFile() const;
+    // How many times udisOfType() was asked for the devices below a parent: tests tell from it
+    // which questions a query put to the backend.
+    int childListings() const;
 
     // The plugged devices whose "parent" is udi.
     QStringList childUdis(const QString &udi) const;
@@ -85,7 +87,6 @@ public Q_SLOTS:
 private Q_SLOTS:
     void parseMachineFile();
     void readMachine(QIODevice *device);
-    FakeDevice *parseDeviceElement(const QDomElement &element);
 
 private:
     bool readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *devices);
