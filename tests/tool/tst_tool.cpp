@@ -120,6 +120,8 @@ private Q_SLOTS:
 
     void checkFindsEverySpoilingAtOnce_data();
     void checkFindsEverySpoilingAtOnce();
+    void checkPlacesDoctypeAfterLineBreaks_data();
+    void checkPlacesDoctypeAfterLineBreaks();
     void treeDrawsDevicesWithoutRoot();
     void machineFromPipes_data();
     void machineFromPipes();
@@ -529,6 +531,31 @@ void tst_Tool::checkFindsEverySpoilingAtOnce()
                          [&](const QString &l) {
                              return l.startsWith(prefix) && l.contains(message);
                          }),
+             qPrintable(run.out));
+}
+
+void tst_Tool::checkPlacesDoctypeAfterLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("place");
+
+    // A carriage return ends a line for the XML reader, alone or before a line feed, also
+    // inside a quoted literal, where the text the reader gives back keeps it as it is.
+    QTest::newRow("CR inside the literal") << QByteArray("<!DOCTYPE m [<!ENTITY e SYSTEM \"a\rb\">]><m/>") << "1:1";
+    QTest::newRow("CR LF inside the literal") << QByteArray("<!DOCTYPE m [<!ENTITY e SYSTEM \"a\r\nb\">]>\n<m/>") << "1:1";
+    QTest::newRow("CR before the doctype") << QByteArray("<?xml version=\"1.0\"?>\r<!DOCTYPE m [\r<!ENTITY e SYSTEM \"x\">]><m/>") << "2:1";
+    QTest::newRow("CR LF before the doctype") << QByteArray("<?xml version=\"1.0\"?>\r\n\r\n  <!DOCTYPE m [<!ENTITY e SYSTEM \"x\">]><m/>") << "3:3";
+    QTest::newRow("blanks before the doctype") << QByteArray("<?xml version=\"1.0\"?>  <!DOCTYPE m [<!ENTITY e SYSTEM \"x\">]><m/>") << "1:24";
+}
+
+void tst_Tool::checkPlacesDoctypeAfterLineBreaks()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, place);
+
+    const Run run = runTool({"check", "/dev/stdin"}, QString(), file);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.startsWith(QStringLiteral("/dev/stdin:%1: the entity 'e' is external").arg(place)),
              qPrintable(run.out));
 }
 

@@ -226,14 +226,22 @@ void MachineChecker::check(QIODevice *device)
 void MachineChecker::reportExternalEntities(QXmlStreamReader &reader)
 {
     // The reader drops a reference to an external entity without a trace, so the
-    // declaration is what can be pointed at. Its text begins with the white space before it:
-    // its '<' is found back from its end.
-    QStringView text = reader.text();
-    while (!text.isEmpty() && text.front().isSpace())
-        text = text.mid(1);
-    const qsizetype lastBreak = text.lastIndexOf(QLatin1Char('\n'));
-    m_startLine = m_endLine - text.count(QLatin1Char('\n'));
-    m_startColumn = lastBreak < 0 ? m_endColumn - text.size() + 1 : 1;
+    // declaration is what can be pointed at. Its text begins with the white space before it,
+    // so its '<' is found by walking that white space forward from where the previous token
+    // ended. Counting back from the token's end would not do: a carriage return inside a
+    // quoted literal ends a line for the reader's count but stays a '\r' in the text.
+    const QStringView text = reader.text();
+    for (qsizetype i = 0; i < text.size() && text.at(i).isSpace(); ++i) {
+        const QChar c = text.at(i);
+        const bool crlf = c == QLatin1Char('\r') && i + 1 < text.size()
+                && text.at(i + 1) == QLatin1Char('\n');
+        if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !crlf)) {
+            ++m_startLine;
+            m_startColumn = 1;
+        } else if (!crlf) {
+            ++m_startColumn;
+        }
+    }
     const QXmlStreamEntityDeclarations declarations = reader.entityDeclarations();
     for (const QXmlStreamEntityDeclaration &entity : declarations) {
         if (entity.systemId().isEmpty() && entity.publicId().isEmpty())
