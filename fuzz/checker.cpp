@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     qint64 lastLine = 0;
     qint64 lastColumn = 0;
     int malformed = 0;
+    int listed = 0;
     std::size_t sink = 0;
     MachineChecker checker([&](const MachineChecker::Problem &problem) {
         FUZZ_CHECK(problem.line >= 1 && problem.column >= 1);
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (problem.message.startsWith(QLatin1String("the file is not well-formed XML")))
             ++malformed;
         sink += std::size_t(problem.message.size());
+        ++listed;
     });
     {
         QBuffer buffer;
@@ -46,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checker.check(&buffer);
     }
     FUZZ_CHECK(checker.problemCount() >= malformed);
+    FUZZ_CHECK(listed == checker.listedCount() && listed <= checker.problemCount()
+               && listed <= MachineChecker::maxListed + 1);
 
     FuzzSupport::readerWarnings = 0;
     QBuffer buffer;

@@ -5,6 +5,7 @@
 #include "../common/testregistry.h"
 #include "jsonstream.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void checkFindsEverySpoilingAtOnce();
     void checkPlacesDoctypeAfterLineBreaks_data();
     void checkPlacesDoctypeAfterLineBreaks();
+    void checkListsTheFirstProblemsOfAHugeFile();
     void treeDrawsDevicesWithoutRoot();
     void machineFromPipes_data();
     void machineFromPipes();
@@ -557,6 +559,45 @@ void tst_Tool::checkPlacesDoctypeAfterLineBreaks()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.startsWith(QStringLiteral("/dev/stdin:%1: the entity 'e' is external").arg(place)),
              qPrintable(run.out));
+}
+
+void tst_Tool::checkListsTheFirstProblemsOfAHugeFile()
+{
+    // A parent that names nothing is found only at the end, but its place is near the top; a
+    // file that is not well-formed says so whatever comes before. Between them, far more
+    // problems than are listed.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("huge.xml"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("<machine>\n<device udi=\"/org/nembra/corvane/fakehw/a\">\n"
+              "<property key=\"parent\">/org/nembra/corvane/fakehw/nowhere</property>\n"
+              "</device>\n");
+    const int empty = 10005;
+    for (int i = 0; i < empty; ++i)
+        out.write("<device/>\n");
+    out.close();
+    const int total = 1 + 2 * empty + 1;
+
+    const Run run = runTool({"check", file});
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.lines();
+    QCOMPARE(lines.size(), 10000 + 2);
+    QVERIFY2(lines.first().startsWith(file + QStringLiteral(":3:")) && lines.first().contains("names no device"),
+             qPrintable(lines.first()));
+    QVERIFY2(lines.at(1).startsWith(file + QStringLiteral(":5:1: this device has no udi")),
+             qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(10000).contains(QStringLiteral("the file is not well-formed XML")),
+             qPrintable(lines.at(10000)));
+    QCOMPARE(lines.last(), QStringLiteral("%1: %2 problem(s) found; the first 10000 by place are "
+                                          "listed. Fix those and check again to see the rest")
+                                   .arg(file)
+                                   .arg(total));
+
+    const QJsonObject report = runJson({"check", file});
+    QCOMPARE(report.value("problems").toArray().size(), 10001);
+    QCOMPARE(report.value("unlisted").toInt(), total - 10001);
 }
 
 void tst_Tool::treeDrawsDevicesWithoutRoot()

@@ -443,13 +443,24 @@ int Commands::check(const QString &fileName)
         return ExitUsage;
     }
     const int count = checker.problemCount();
+    const int unlisted = count - checker.listedCount();
     if (m_out.isJson()) {
-        m_out.object({{QStringLiteral("file"), fileName}, {QStringLiteral("problems"), array}});
+        QJsonObject report{{QStringLiteral("file"), fileName}, {QStringLiteral("problems"), array}};
+        if (unlisted > 0)
+            report.insert(QStringLiteral("unlisted"), unlisted);
+        m_out.object(report);
+    } else if (count == 0) {
+        m_out.line(QStringLiteral("%1: no problems found; the library reads every device as "
+                                  "written")
+                           .arg(fileName));
+    } else if (unlisted > 0) {
+        m_out.line(QStringLiteral("%1: %2 problem(s) found; the first %3 by place are listed. "
+                                  "Fix those and check again to see the rest")
+                           .arg(fileName)
+                           .arg(count)
+                           .arg(MachineChecker::maxListed));
     } else {
-        m_out.line(count == 0 ? QStringLiteral("%1: no problems found; the library reads every "
-                                               "device as written")
-                                        .arg(fileName)
-                              : QStringLiteral("%1: %2 problem(s) found").arg(fileName).arg(count));
+        m_out.line(QStringLiteral("%1: %2 problem(s) found").arg(fileName).arg(count));
     }
     return count == 0 ? ExitSuccess : ExitNotFound;
 }

@@ -122,21 +122,58 @@ bool MachineChecker::check(const QString &fileName)
     return true;
 }
 
+namespace {
+
+// Orders problems by place, and those at one place in the order they were found.
+bool comesBefore(const MachineChecker::Problem &a, qint64 aOrder, const MachineChecker::Problem &b,
+                 qint64 bOrder)
+{
+    if (a.line != b.line)
+        return a.line < b.line;
+    if (a.column != b.column)
+        return a.column < b.column;
+    return aOrder < bOrder;
+}
+
+} // namespace
+
 void MachineChecker::report(qint64 line, qint64 column, const QString &message)
 {
-    m_pending.append({line, column, message});
+    // Only the first maxListed problems by place are kept, in a heap with the last of them on
+    // top: a file of a million empty devices is a million problems, and keeping the text of
+    // each would cost far more than the file. Problems about parents are found at the end but
+    // point back into the file, so the heap, not the order of finding, decides what is first.
+    const auto before = [](const Pending &a, const Pending &b) {
+        return comesBefore(a.problem, a.order, b.problem, b.order);
+    };
+    ++m_count;
+    Pending pending{{line, column, message}, m_count};
+    if (m_pending.size() == maxListed) {
+        if (!before(pending, m_pending.front()))
+            return;
+        std::pop_heap(m_pending.begin(), m_pending.end(), before);
+        m_pending.last() = std::move(pending);
+    } else {
+        m_pending.append(std::move(pending));
+    }
+    std::push_heap(m_pending.begin(), m_pending.end(), before);
 }
 
 void MachineChecker::flush()
 {
-    std::stable_sort(m_pending.begin(), m_pending.end(), [](const Problem &a, const Problem &b) {
-        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    std::sort_heap(m_pending.begin(), m_pending.end(), [](const Pending &a, const Pending &b) {
+        return comesBefore(a.problem, a.order, b.problem, b.order);
     });
-    for (const Problem &problem : std::as_const(m_pending)) {
-        ++m_count;
-        m_sink(problem);
-    }
+    for (const Pending &pending : std::as_const(m_pending))
+        m_sink(pending.problem);
+    m_listed = int(m_pending.size());
     m_pending.clear();
+    // Where the XML ends is after every other place, and it matters most: it is always told.
+    if (m_malformed) {
+        ++m_listed;
+        m_sink(*m_malformed);
+        m_malformed.reset();
+    }
 }
 
 // Reads the next token and notes where it starts: right after the previous one ended, which
@@ -165,6 +202,8 @@ void MachineChecker::check(QIODevice *device)
     m_names.clear();
     m_nameIds.clear();
     m_count = 0;
+    m_listed = 0;
+    m_malformed.reset();
     m_endLine = 1;
     m_endColumn = 0;
 
@@ -214,10 +253,12 @@ void MachineChecker::check(QIODevice *device)
     }
     if (reader.hasError() || stream.exceeded()) {
         const QString what = stream.exceeded() ? stream.exceededMessage() : reader.errorString();
-        report(reader.lineNumber(), reader.columnNumber() + 1,
-               QStringLiteral("the file is not well-formed XML (%1); the library loads no "
-                              "device at all from it. Fix the XML at this place")
-                       .arg(what));
+        ++m_count;
+        m_malformed = Problem{reader.lineNumber(), reader.columnNumber() + 1,
+                              QStringLiteral("the file is not well-formed XML (%1); the library "
+                                             "loads no device at all from it. Fix the XML at "
+                                             "this place")
+                                      .arg(what)};
     }
     checkLinks();
     flush();

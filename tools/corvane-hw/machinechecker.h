@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <optional>
 
 class QIODevice;
 class QXmlStreamReader;
@@ -44,7 +45,11 @@ public:
     // Reads device, open for reading, to its end (or to the stream limit).
     void check(QIODevice *device);
     QString errorString() const { return m_error; }
+    // Every problem found, and those that went to the sink: the first maxListed by place,
+    // and a file that is not well-formed XML says so last in any case.
     int problemCount() const { return m_count; }
+    int listedCount() const { return m_listed; }
+    static constexpr int maxListed = 10000;
 
     // The key that key is likely a slip for (same letters in another case, or one edit away),
     // among the keys read by the device and by the interface types offered; empty if none.
@@ -98,8 +103,14 @@ private:
     void checkLinks();
 
     Sink m_sink;
-    // The problems found, reported sorted by place at the end.
-    QList<Problem> m_pending;
+    struct Pending
+    {
+        Problem problem;
+        qint64 order = 0;
+    };
+    // The first problems by place, as a heap, reported sorted at the end.
+    QList<Pending> m_pending;
+    std::optional<Problem> m_malformed;
     QList<Link> m_links;
     QHash<QString, int> m_linkIndex;
     qint64 m_startLine = 0;
@@ -109,6 +120,7 @@ private:
     QStringList m_names;
     QHash<QString, int> m_nameIds;
     int m_count = 0;
+    int m_listed = 0;
     QString m_error;
 };
 
