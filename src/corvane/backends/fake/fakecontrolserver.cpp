@@ -9,6 +9,7 @@
 #include <corvane/fakemachine.h>
 #include <corvane/genericinterface.h>
 #include <corvane/interfaces/battery.h>
+#include <corvane/interfaces/battery_p.h>
 #include <corvane/interfaces/opticaldrive.h>
 #include <corvane/interfaces/storageaccess.h>
 #include <corvane/predicate/predicate.h>
@@ -452,23 +453,11 @@ void FakeControlServer::listenToDevice(const QString &udi)
                                   key ? QString::fromLatin1(key) : QString::number(state));
                     broadcast(object);
                 });
-        const auto relay = [this, udi, battery](auto signal, const char *name) {
+        forEachBatteryValueSignal([this, udi, battery](auto signal, const char *name) {
             connect(battery, signal, this, [this, udi, name](auto value) {
                 broadcast(valueEvent(name, udi, QJsonValue(value)));
             });
-        };
-        relay(&Battery::presentStateChanged, "presentStateChanged");
-        relay(&Battery::capacityChanged, "capacityChanged");
-        relay(&Battery::powerSupplyStateChanged, "powerSupplyStateChanged");
-        relay(&Battery::timeToEmptyChanged, "timeToEmptyChanged");
-        relay(&Battery::timeToFullChanged, "timeToFullChanged");
-        relay(&Battery::energyChanged, "energyChanged");
-        relay(&Battery::energyFullChanged, "energyFullChanged");
-        relay(&Battery::energyFullDesignChanged, "energyFullDesignChanged");
-        relay(&Battery::energyRateChanged, "energyRateChanged");
-        relay(&Battery::voltageChanged, "voltageChanged");
-        relay(&Battery::temperatureChanged, "temperatureChanged");
-        relay(&Battery::remainingTimeChanged, "remainingTimeChanged");
+        });
     }
 }
 
