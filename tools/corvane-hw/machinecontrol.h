@@ -2,6 +2,7 @@
 #ifndef CORVANE_HW_MACHINECONTROL_H
 #define CORVANE_HW_MACHINECONTROL_H
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
@@ -30,45 +31,40 @@ public:
     // Ends the command: returns once what it caused has been printed.
     virtual void settle() = 0;
 
-    virtual bool plug(const QString &udi) = 0;
-    virtual bool unplug(const QString &udi, bool withChildren) = 0;
-    virtual bool setProperty(const QString &udi, const QString &key, const QString &value) = 0;
-    virtual bool removeProperty(const QString &udi, const QString &key) = 0;
-    virtual bool lock(const QString &udi, const QString &reason) = 0;
-    virtual bool unlock(const QString &udi) = 0;
-    virtual bool setBroken(const QString &udi, bool broken) = 0;
-    virtual bool raiseCondition(const QString &udi, const QString &condition,
-                                const QString &reason) = 0;
-    virtual bool setChargeState(const QString &udi, int state) = 0;
-    virtual bool setChargeLevel(const QString &udi, int level) = 0;
+    // The controls, each answered by the machine's control of the same name (see
+    // Corvane::Backends::Fake::FakeControls).
+    bool plug(const QString &udi);
+    bool unplug(const QString &udi, bool withChildren);
+    bool setProperty(const QString &udi, const QString &key, const QString &value);
+    bool removeProperty(const QString &udi, const QString &key);
+    bool lock(const QString &udi, const QString &reason);
+    bool unlock(const QString &udi);
+    bool setBroken(const QString &udi, bool broken);
+    bool raiseCondition(const QString &udi, const QString &condition, const QString &reason);
+    bool setChargeState(const QString &udi, int state);
+    bool setChargeLevel(const QString &udi, int level);
     // name: present, capacity, power-supply, time-to-empty, time-to-full, energy, energy-full,
     // energy-full-design, energy-rate, voltage, temperature, remaining-time, rechargeable.
-    virtual bool setBatteryValue(const QString &udi, const QString &name, double value) = 0;
+    bool setBatteryValue(const QString &udi, const QString &name, double value);
     // operation: setup, teardown or eject; error: an error name such as PermissionDenied.
-    virtual bool setOperationResult(const QString &udi, const QString &operation,
-                                    const QString &error, const QString &errorData,
-                                    int delay) = 0;
-    virtual bool clearOperationResult(const QString &udi, const QString &operation) = 0;
-    virtual bool pressEjectButton(const QString &udi) = 0;
-    virtual bool setup(const QString &udi) = 0;
-    virtual bool teardown(const QString &udi) = 0;
-    virtual bool eject(const QString &udi) = 0;
-    virtual bool addDevice(const QString &udi, const QVariantMap &properties,
-                           QString *error) = 0;
-    virtual QStringList addDevices(const QString &fragment, QString *error) = 0;
-    virtual bool removeDevice(const QString &udi) = 0;
+    bool setOperationResult(const QString &udi, const QString &operation, const QString &error,
+                            const QString &errorData, int delay);
+    bool clearOperationResult(const QString &udi, const QString &operation);
+    bool pressEjectButton(const QString &udi);
+    bool setup(const QString &udi);
+    bool teardown(const QString &udi);
+    bool eject(const QString &udi);
+    bool addDevice(const QString &udi, const QVariantMap &properties, QString *error);
+    QStringList addDevices(const QString &fragment, QString *error);
+    bool removeDevice(const QString &udi);
 
-    // The names setBatteryValue() takes.
-    static QStringList batteryValueNames()
-    {
-        return {QStringLiteral("present"),       QStringLiteral("capacity"),
-                QStringLiteral("power-supply"),  QStringLiteral("time-to-empty"),
-                QStringLiteral("time-to-full"),  QStringLiteral("energy"),
-                QStringLiteral("energy-full"),   QStringLiteral("energy-full-design"),
-                QStringLiteral("energy-rate"),   QStringLiteral("voltage"),
-                QStringLiteral("temperature"),   QStringLiteral("remaining-time"),
-                QStringLiteral("rechargeable")};
-    }
+protected:
+    // The machine's answer to the control name with its arguments: {"ok": ..., ...}, or an
+    // object without a true "ok" when the machine gives none.
+    virtual QJsonObject call(const QString &name, const QJsonObject &args) = 0;
+
+private:
+    bool ok(const QString &name, const QJsonObject &args);
 };
 
 #endif

@@ -120,6 +120,32 @@ QString commandOf(const QStringList &arguments)
     return QString();
 }
 
+// Whether query is a valid predicate; says why not when it is not.
+bool isPredicate(Output &output, const QString &query)
+{
+    if (Corvane::Predicate::fromString(query).isValid())
+        return true;
+    output.error(QStringLiteral("'%1' is not a valid predicate; see docs/query-language.md, or "
+                                "try: corvane-hw query \"%1\"")
+                         .arg(query));
+    return false;
+}
+
+// Runs the shell on the file named by --script, else on standard input.
+int runShell(Shell &shell, Output &output, const QCommandLineParser &parser,
+             const QCommandLineOption &scriptOption)
+{
+    if (!parser.isSet(scriptOption))
+        return shell.run(STDIN_FILENO, isatty(STDIN_FILENO));
+    QFile file(parser.value(scriptOption));
+    if (!file.open(QIODevice::ReadOnly)) {
+        output.error(QStringLiteral("cannot read the script '%1': %2")
+                             .arg(file.fileName(), file.errorString()));
+        return ExitUsage;
+    }
+    return shell.run(file.handle(), false);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -311,12 +337,8 @@ int main(int argc, char *argv[])
 
     const QString query = name == QLatin1String("monitor") ? parser.value(queryOption) : QString();
     if (name == QLatin1String("monitor") && parser.isSet(queryOption)
-        && !Corvane::Predicate::fromString(query).isValid()) {
-        output.error(QStringLiteral("'%1' is not a valid predicate; see docs/query-language.md, "
-                                    "or try: corvane-hw query \"%1\"")
-                             .arg(query));
+        && !isPredicate(output, query))
         return ExitUsage;
-    }
     const QString socketPath = name == QLatin1String("attach")
             ? positional.constFirst()
             : name == QLatin1String("monitor") ? parser.value(attachOption) : QString();
@@ -351,16 +373,7 @@ int main(int argc, char *argv[])
                                           "that change its machine fail from now on"));
         });
         Shell shell(output, commands, control, printer);
-        if (parser.isSet(scriptOption)) {
-            QFile script(parser.value(scriptOption));
-            if (!script.open(QIODevice::ReadOnly)) {
-                output.error(QStringLiteral("cannot read the script '%1': %2")
-                                     .arg(script.fileName(), script.errorString()));
-                return ExitUsage;
-            }
-            return shell.run(script.handle(), false);
-        }
-        return shell.run(STDIN_FILENO, isatty(STDIN_FILENO));
+        return runShell(shell, output, parser, scriptOption);
     }
 
     if (name == QLatin1String("check"))
@@ -408,13 +421,8 @@ int main(int argc, char *argv[])
         options.query = parser.value(recordQueryOption);
         options.anonymize = parser.isSet(anonymizeOption);
         options.timestamps = parser.isSet(timestampsOption);
-        if (parser.isSet(recordQueryOption)
-            && !Corvane::Predicate::fromString(options.query).isValid()) {
-            output.error(QStringLiteral("'%1' is not a valid predicate; see "
-                                        "docs/query-language.md, or try: corvane-hw query \"%1\"")
-                                 .arg(options.query));
+        if (parser.isSet(recordQueryOption) && !isPredicate(output, options.query))
             return ExitUsage;
-        }
         return commands.record(options);
     }
 
@@ -436,14 +444,5 @@ int main(int argc, char *argv[])
 
     LocalControl control;
     Shell shell(output, commands, control, printer);
-    if (parser.isSet(scriptOption)) {
-        QFile script(parser.value(scriptOption));
-        if (!script.open(QIODevice::ReadOnly)) {
-            output.error(QStringLiteral("cannot read the script '%1': %2")
-                                 .arg(script.fileName(), script.errorString()));
-            return ExitUsage;
-        }
-        return shell.run(script.handle(), false);
-    }
-    return shell.run(STDIN_FILENO, isatty(STDIN_FILENO));
+    return runShell(shell, output, parser, scriptOption);
 }

@@ -8,6 +8,8 @@
 #include <Corvane/DeviceNotifier>
 #include <Corvane/GenericInterface>
 
+#include "interfaces/battery_p.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
 
@@ -95,25 +97,13 @@ void NotificationListener::listenToOutcomes(const QString &udi)
     };
     auto *battery = device.as<Battery>();
     if (firstTime(battery)) {
-        const auto relay = [this, udi, battery](auto signal, const char *name) {
+        forEachBatteryValueSignal([this, udi, battery](auto signal, const char *name) {
             connect(battery, signal, this, [this, udi, name](auto value) {
                 QJsonObject object = notice(name, udi);
                 object.insert(QStringLiteral("value"), QJsonValue(value));
                 m_printer.print(object);
             });
-        };
-        relay(&Battery::presentStateChanged, "presentStateChanged");
-        relay(&Battery::capacityChanged, "capacityChanged");
-        relay(&Battery::powerSupplyStateChanged, "powerSupplyStateChanged");
-        relay(&Battery::timeToEmptyChanged, "timeToEmptyChanged");
-        relay(&Battery::timeToFullChanged, "timeToFullChanged");
-        relay(&Battery::energyChanged, "energyChanged");
-        relay(&Battery::energyFullChanged, "energyFullChanged");
-        relay(&Battery::energyFullDesignChanged, "energyFullDesignChanged");
-        relay(&Battery::energyRateChanged, "energyRateChanged");
-        relay(&Battery::voltageChanged, "voltageChanged");
-        relay(&Battery::temperatureChanged, "temperatureChanged");
-        relay(&Battery::remainingTimeChanged, "remainingTimeChanged");
+        });
     }
 }
 

@@ -8,6 +8,8 @@
 #include "machinecontrol.h"
 #include "output.h"
 
+#include "backends/fake/fakecontrols.h"
+
 #include <Corvane/Battery>
 #include <Corvane/Device>
 
@@ -25,6 +27,7 @@
 
 using Corvane::Device;
 using Corvane::DeviceInterface;
+using Corvane::Backends::Fake::FakeControls;
 
 namespace {
 
@@ -615,9 +618,9 @@ int Shell::runTestDouble(const QString &command, const QString &udi,
             value = text == QLatin1String("true") ? 1 : 0;
             ok = true;
         }
-        if (!MachineControl::batteryValueNames().contains(name)) {
+        if (!FakeControls::batteryValueNames().contains(name)) {
             m_out.error(QStringLiteral("'%1' is not a battery value; write one of: %2")
-                                .arg(name, MachineControl::batteryValueNames().join(
+                                .arg(name, FakeControls::batteryValueNames().join(
                                                    QLatin1String(", "))));
             return 0;
         }

@@ -178,10 +178,7 @@ void UDisksClient::mount(const QString &deviceFile, const QVariantMap &options,
 {
     const Request request{ context, context != nullptr, std::move(done) };
     const QVariantMap sent = filteredOptions(options);
-    whenKnown(deviceFile, [this, request, deviceFile, sent](const UDisksResult &loaded,
-                                                           const QString &path) {
-        if (loaded.error != Corvane::NoError)
-            return request.finish(loaded);
+    whenKnown(deviceFile, request, [this, request, deviceFile, sent](const QString &path) {
         const QString problem = blockCheck(path, deviceFile, true);
         if (!problem.isEmpty())
             return request.finish({ Corvane::OperationFailed, problem, {} });
@@ -199,10 +196,7 @@ void UDisksClient::unmount(const QString &deviceFile, const QVariantMap &options
 {
     const Request request{ context, context != nullptr, std::move(done) };
     const QVariantMap sent = filteredOptions(options);
-    whenKnown(deviceFile, [this, request, deviceFile, sent](const UDisksResult &loaded,
-                                                           const QString &path) {
-        if (loaded.error != Corvane::NoError)
-            return request.finish(loaded);
+    whenKnown(deviceFile, request, [this, request, deviceFile, sent](const QString &path) {
         // Tearing down an unlocked container unmounts its clear side and locks it again.
         if (!path.isEmpty() && isContainer(m_objects.value(path))) {
             const QStringList clear = clearSidesOf(path);
@@ -263,10 +257,7 @@ QStringList UDisksClient::clearSidesOf(const QString &containerPath) const
 void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback done)
 {
     const Request request{ context, context != nullptr, std::move(done) };
-    whenKnown(deviceFile, [this, request, deviceFile](const UDisksResult &loaded,
-                                                      const QString &path) {
-        if (loaded.error != Corvane::NoError)
-            return request.finish(loaded);
+    whenKnown(deviceFile, request, [this, request, deviceFile](const QString &path) {
         if (path.isEmpty()) {
             return request.finish({ Corvane::OperationFailed,
                                     tr("The disk service does not know %1; check that the "
@@ -333,20 +324,22 @@ void UDisksClient::whenLoaded(std::function<void(const UDisksResult &)> next)
         loadObjects();
 }
 
-void UDisksClient::whenKnown(const QString &deviceFile,
-                             std::function<void(const UDisksResult &, const QString &)> next)
+void UDisksClient::whenKnown(const QString &deviceFile, const Request &request,
+                             std::function<void(const QString &)> next)
 {
-    whenLoaded([this, deviceFile, next](const UDisksResult &loaded) {
-        const QString path = objectPathOf(deviceFile);
-        if (loaded.error != Corvane::NoError || !path.isEmpty())
-            return next(loaded, path);
+    const auto answer = [this, deviceFile, request, next](const UDisksResult &loaded) {
+        if (loaded.error != Corvane::NoError)
+            return request.finish(loaded);
+        next(objectPathOf(deviceFile));
+    };
+    whenLoaded([this, deviceFile, answer](const UDisksResult &loaded) {
+        if (loaded.error != Corvane::NoError || !objectPathOf(deviceFile).isEmpty())
+            return answer(loaded);
         // A device just plugged in may be known to the service before its signal reached
         // this client: read the objects once more before giving up.
         if (m_state == State::Loaded)
             m_state = State::Unloaded;
-        whenLoaded([this, deviceFile, next](const UDisksResult &again) {
-            next(again, objectPathOf(deviceFile));
-        });
+        whenLoaded(answer);
     });
 }
 

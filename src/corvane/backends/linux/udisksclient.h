@@ -95,8 +95,10 @@ private:
     };
 
     void whenLoaded(std::function<void(const UDisksResult &)> next);
-    void whenKnown(const QString &deviceFile,
-                   std::function<void(const UDisksResult &, const QString &)> next);
+    // Calls next with the object path of deviceFile (empty when the service does not know
+    // it) once the objects are loaded; a failure to load them finishes request instead.
+    void whenKnown(const QString &deviceFile, const Request &request,
+                   std::function<void(const QString &)> next);
     void loadObjects();
     void objectsLoaded(const QDBusMessage &reply);
     QString objectPathOf(const QString &deviceFile) const;
