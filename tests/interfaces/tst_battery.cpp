@@ -6,6 +6,7 @@
 #include "device_p.h"
 #include "devicemanager_p.h"
 
+#include "../common/backendobjects.h"
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
@@ -25,24 +26,11 @@ using Corvane::Backends::Fake::FakeDevice;
 
 namespace {
 
-// The fake device object behind the handles of udi in this thread.
-FakeDevice *fakeDeviceOf(const QString &udi)
-{
-    return qobject_cast<FakeDevice *>(
-            DeviceManagerPrivate::self()->privateForUdi(udi)->backendObject());
-}
-
 // The fake battery behind the battery facade of udi; the facade must exist already.
 FakeBattery *fakeBatteryOf(const QString &udi)
 {
     FakeDevice *device = fakeDeviceOf(udi);
     return device ? device->findChild<FakeBattery *>() : nullptr;
-}
-
-QMetaProperty metaProperty(const QObject *object, const char *name)
-{
-    const QMetaObject *metaObject = object->metaObject();
-    return metaObject->property(metaObject->indexOfProperty(name));
 }
 
 QStringList propertyNames(const QMetaObject &metaObject)

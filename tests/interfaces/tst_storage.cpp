@@ -5,6 +5,7 @@
 #include "device_p.h"
 #include "devicemanager_p.h"
 
+#include "../common/backendobjects.h"
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
@@ -47,12 +48,6 @@ void store(const char *name, const QString &key, const QString &value)
         device->removeProperty(key);
     else
         QVERIFY(device->setProperty(key, value));
-}
-
-QMetaProperty metaProperty(const QObject *object, const char *name)
-{
-    const QMetaObject *meta = object->metaObject();
-    return meta->property(meta->indexOfProperty(name));
 }
 
 // The key name of an enumeration or flags property's current value.

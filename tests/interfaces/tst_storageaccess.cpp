@@ -6,6 +6,7 @@
 #include "device_p.h"
 #include "devicemanager_p.h"
 
+#include "../common/backendobjects.h"
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 
@@ -25,12 +26,6 @@ using Corvane::Backends::Fake::FakeDevice;
 using Corvane::Backends::Fake::FakeStorageAccess;
 
 namespace {
-
-FakeDevice *fakeDeviceOf(const QString &udi)
-{
-    return qobject_cast<FakeDevice *>(
-            DeviceManagerPrivate::self()->privateForUdi(udi)->backendObject());
-}
 
 // Watches every request and outcome signal of a facade; a fake device must send none.
 class QuietSignals

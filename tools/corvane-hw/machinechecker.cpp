@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "machinechecker.h"
 
+#include "devicedescription.h"
+
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakekeys.h"
 #include "backends/fake/fakemachinestream.h"
@@ -28,8 +30,6 @@ using Corvane::Backends::Fake::KeyRule;
 using Corvane::Backends::Fake::keyText;
 
 namespace {
-
-const QString fakeRoot = QStringLiteral("/org/nembra/corvane/fakehw");
 
 QString quoted(const QString &text)
 {
@@ -366,11 +366,11 @@ void MachineChecker::readDevice(QXmlStreamReader &reader)
         reportHere(QStringLiteral("this device has no udi attribute; the library gives it the "
                                   "empty UDI, which no Device handle reaches. Add "
                                   "udi=\"%1/NAME\"")
-                           .arg(fakeRoot));
-    } else if (!device.udi.startsWith(fakeRoot)) {
+                           .arg(DeviceDescription::fakeRoot()));
+    } else if (!device.udi.startsWith(DeviceDescription::fakeRoot())) {
         reportHere(QStringLiteral("udi %1 is outside %2; the library loads the device but no "
                                   "Device handle reaches it. Start the udi with %2/")
-                           .arg(quoted(device.udi), fakeRoot));
+                           .arg(quoted(device.udi), DeviceDescription::fakeRoot()));
     }
 
     while (next(reader)) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "machinerecorder.h"
 
+#include "devicedescription.h"
+
 #include "machinechecker.h"
 #include "recordanonymizer.h"
 
@@ -36,8 +38,6 @@ using Corvane::Backends::Fake::keyText;
 
 namespace {
 
-const QString fakeRoot = QStringLiteral("/org/nembra/corvane/fakehw");
-
 bool isTimestamp(Key key)
 {
     return key == Key::TimeDetected || key == Key::TimeMediaDetected;
@@ -51,7 +51,7 @@ QVariant fakeAnswer(const QMap<QString, QString> &keys, DeviceInterface::Type ty
     QMap<QString, QVariant> values;
     for (auto it = keys.cbegin(); it != keys.cend(); ++it)
         values.insert(it.key(), it.value());
-    FakeDevice device(fakeRoot + QStringLiteral("/probe"), values);
+    FakeDevice device(DeviceDescription::fakeRoot() + QStringLiteral("/probe"), values);
     QObject *backend = device.makeInterface(type);
     const Corvane::InterfaceType *row = Corvane::InterfaceType::find(type);
     if (!backend || !row)
@@ -207,13 +207,13 @@ QString MachineRecorder::recordedUdi(const QString &udi)
         if (!backend)
             continue;
         const QString root = backend->udiRoot();
-        if (root == fakeRoot || !udi.startsWith(root))
+        if (root == DeviceDescription::fakeRoot() || !udi.startsWith(root))
             continue;
         const QString rest = udi.mid(root.size());
         if (rest.isEmpty())
-            return fakeRoot + QStringLiteral("/computer");
+            return DeviceDescription::fakeRoot() + QStringLiteral("/computer");
         if (rest.startsWith(QLatin1Char('/')))
-            return fakeRoot + rest;
+            return DeviceDescription::fakeRoot() + rest;
     }
     return udi;
 }
@@ -249,7 +249,7 @@ void MachineRecorder::setIdentity(Device &device, Properties &keys)
     const QString interfacesKey = keyText(Key::Interfaces);
     if (keys.contains(interfacesKey)) {
         QMap<QString, QVariant> values{{interfacesKey, keys.value(interfacesKey)}};
-        const FakeDevice probe(fakeRoot + QStringLiteral("/probe"), values);
+        const FakeDevice probe(DeviceDescription::fakeRoot() + QStringLiteral("/probe"), values);
         const bool same = std::all_of(
                 Corvane::InterfaceType::all().cbegin(), Corvane::InterfaceType::all().cend(),
                 [&](const Corvane::InterfaceType &row) {

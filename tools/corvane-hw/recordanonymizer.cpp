@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "recordanonymizer.h"
 
+#include "devicedescription.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -8,8 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString fakeRoot = QStringLiteral("/org/nembra/corvane/fakehw");
 
 bool isWordCharacter(QChar c)
 {
@@ -242,6 +242,7 @@ QString RecordAnonymizer::apply(const QString &key, const QString &text) const
             return label.value();
     }
 
+    const QString fakeRoot = DeviceDescription::fakeRoot();
     const bool isUdi = text.startsWith(fakeRoot);
     QString result = text;
     for (const Secret &secret : m_secrets) {

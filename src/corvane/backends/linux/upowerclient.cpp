@@ -15,11 +15,11 @@ namespace Linux {
 
 namespace {
 
-const QString Service = QStringLiteral("org.freedesktop.UPower");
-const QString RootPath = QStringLiteral("/org/freedesktop/UPower");
+const QString PowerService = QStringLiteral("org.freedesktop.UPower");
+const QString PowerRootPath = QStringLiteral("/org/freedesktop/UPower");
 const QString ManagerInterface = QStringLiteral("org.freedesktop.UPower");
 const QString DeviceInterface = QStringLiteral("org.freedesktop.UPower.Device");
-const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString PowerPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 // Reading a device is quick; a service that does not answer within this long is treated as
 // absent rather than left pending.
 constexpr int CallTimeout = 10000;
@@ -49,19 +49,20 @@ bool readMap(const QVariant &value, QVariantMap *out)
 UPowerClient::UPowerClient(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), m_bus(bus)
 {
-    auto *watcher = new QDBusServiceWatcher(Service, m_bus,
+    auto *watcher = new QDBusServiceWatcher(PowerService, m_bus,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             &UPowerClient::onOwnerChanged);
     // Matched by path and interface rather than by the service's name, which would make QtDBus
     // ask for the name's owner with a blocking call; each slot takes a signal only from the
     // owner the client knows, so no other peer can feed it batteries.
-    m_bus.connect(QString(), RootPath, ManagerInterface, QStringLiteral("DeviceAdded"), this,
+    m_bus.connect(QString(), PowerRootPath, ManagerInterface, QStringLiteral("DeviceAdded"), this,
                   SLOT(onDeviceAdded(QDBusMessage)));
-    m_bus.connect(QString(), RootPath, ManagerInterface, QStringLiteral("DeviceRemoved"), this,
+    m_bus.connect(QString(), PowerRootPath, ManagerInterface, QStringLiteral("DeviceRemoved"), this,
                   SLOT(onDeviceRemoved(QDBusMessage)));
-    m_bus.connect(QString(), QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"),
-                  { DeviceInterface }, QString(), this, SLOT(onPropertiesChanged(QDBusMessage)));
+    m_bus.connect(QString(), QString(), PowerPropertiesInterface,
+                  QStringLiteral("PropertiesChanged"), { DeviceInterface }, QString(), this,
+                  SLOT(onPropertiesChanged(QDBusMessage)));
 }
 
 UPowerClient::~UPowerClient() = default;
@@ -116,8 +117,8 @@ void UPowerClient::start()
         return;
     m_started = true;
     m_enumerating = true;
-    QDBusMessage message = QDBusMessage::createMethodCall(Service, RootPath, ManagerInterface,
-                                                          QStringLiteral("EnumerateDevices"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+            PowerService, PowerRootPath, ManagerInterface, QStringLiteral("EnumerateDevices"));
     // Only a running service is used; asking must not start one.
     message.setAutoStartService(false);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, CallTimeout), this);
@@ -158,8 +159,8 @@ void UPowerClient::readDevice(const QString &path)
     if (m_reading.contains(path) || m_devices.contains(path))
         return;
     m_reading.insert(path);
-    QDBusMessage message = QDBusMessage::createMethodCall(Service, path, PropertiesInterface,
-                                                          QStringLiteral("GetAll"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+            PowerService, path, PowerPropertiesInterface, QStringLiteral("GetAll"));
     message.setArguments({ DeviceInterface });
     message.setAutoStartService(false);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, CallTimeout), this);
