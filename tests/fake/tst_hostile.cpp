@@ -181,7 +181,7 @@ void tst_Hostile::hostileFile_data()
                })
             << 1 << QStringLiteral("name") << qint64(1);
     QTest::newRow("10000 nested elements inside a property")
-            << Writer([deepNesting](QFile &f) {
+            << Writer([](QFile &f) {
                    return writeText(f, deviceHead + "<property key=\"name\">")
                            && writeRepeated(f, "<n>", deepNesting) && writeText(f, "deep")
                            && writeRepeated(f, "</n>", deepNesting)
@@ -189,7 +189,7 @@ void tst_Hostile::hostileFile_data()
                })
             << 1 << QStringLiteral("name") << qint64(4);
     QTest::newRow("10000 nested elements below the root")
-            << Writer([deepNesting](QFile &f) {
+            << Writer([](QFile &f) {
                    return writeText(f, "<machine>") && writeRepeated(f, "<n>", deepNesting)
                            && writeRepeated(f, "</n>", deepNesting)
                            && writeText(f, "<device udi=\"/org/nembra/corvane/fakehw/d\">"

@@ -354,7 +354,7 @@ void tst_Battery::setChargeState()
     QCOMPARE(withUdi.count(), 1);
     QCOMPARE(withUdi.at(0), QVariantList({state, udi}));
     QCOMPARE(withoutUdi.count(), 1);
-    QCOMPARE(withoutUdi.at(0), QVariantList({state}));
+    QCOMPARE(withoutUdi.at(0), QVariantList{QVariant(state)});
 
     const QVariant text = device.as<GenericInterface>()->property(QStringLiteral("chargeState"));
     QCOMPARE(text.metaType(), QMetaType::fromType<QString>());

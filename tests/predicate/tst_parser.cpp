@@ -398,7 +398,7 @@ void tst_Parser::errorDetail_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QList<qsizetype>>("skipped");
 
-    const int none = PredicateParseError::NoError;
+    const int none = PredicateParseError::NoParseError;
     const int syntax = PredicateParseError::SyntaxError;
     const QStringList end{"the end of the text"};
     const QStringList values{"a string", "an integer", "a real number", "true or false", "{"};
@@ -459,7 +459,7 @@ void tst_Parser::errorDetail()
     QCOMPARE(detail.expectedTokens(), expected);
     QCOMPARE(detail.skippedOffsets(), skipped);
     QCOMPARE(detail.skippedCount(), skipped.size());
-    if (error == PredicateParseError::NoError) {
+    if (error == PredicateParseError::NoParseError) {
         QVERIFY(detail.message().isEmpty());
         QVERIFY(detail.errorString().isEmpty());
     } else {

@@ -208,7 +208,8 @@ void tst_Predicate::combination()
 
     // The compound forms leave no leaf fields behind, and accept themselves as operand.
     Predicate grown = charge;
-    grown &= grown;
+    const Predicate &itself = grown;
+    grown &= itself;
     QCOMPARE(dumpPredicate(grown), QStringLiteral("and(Battery.chargePercent == int:50, "
                                                   "Battery.chargePercent == int:50)"));
     QCOMPARE(grown.interfaceType(), DeviceInterface::Unknown);

@@ -328,7 +328,7 @@ int Commands::query(const QString &text, const QString &parentUdi)
     const Corvane::Predicate predicate = Corvane::Predicate::fromString(text, &error);
 
     if (!predicate.isValid()) {
-        const bool parsed = error.error() == Corvane::PredicateParseError::NoError;
+        const bool parsed = error.error() == Corvane::PredicateParseError::NoParseError;
         const QString why = parsed
                 ? QStringLiteral("it names an interface type that does not exist (names are "
                                  "case-sensitive, see 'corvane-hw types')")

@@ -594,7 +594,7 @@ Predicate Predicate::fromString(const QString &predicate, PredicateParseError *e
     }
     // With default reductions the whole predicate can be completed before the token after it
     // turns out to be an error.
-    const bool parsed = state.accepted && state.error == PredicateParseError::NoError;
+    const bool parsed = state.accepted && state.error == PredicateParseError::NoParseError;
     return parsed ? std::move(state.result) : Predicate();
 }
 

@@ -67,7 +67,7 @@ struct State
     qsizetype tokenEnd = 0;
 
     // What went wrong, when something did.
-    PredicateParseError::Error error = PredicateParseError::NoError;
+    PredicateParseError::Error error = PredicateParseError::NoParseError;
     QByteArray message;
     qsizetype errorOffset = -1;
     QByteArray unexpectedToken;

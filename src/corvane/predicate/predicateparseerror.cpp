@@ -51,7 +51,7 @@ qsizetype PredicateParseError::skippedCount() const
 
 QString PredicateParseError::errorString() const
 {
-    if (d->error == NoError)
+    if (d->error == NoParseError)
         return QString();
     QString text = d->message + QStringLiteral(" at offset ") + QString::number(d->offset);
     text += d->unexpectedToken.isEmpty()

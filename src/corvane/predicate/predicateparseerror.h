@@ -24,7 +24,7 @@ public:
     enum Error : int {
         /*! The text parsed. The predicate may still be invalid when it names an unknown
             interface type. */
-        NoError = 0,
+        NoParseError = 0,
         /*! The tokens do not form a predicate. */
         SyntaxError = 1,
         /*! The parser's stack is full: brackets, negations or a string list nested or
@@ -47,13 +47,13 @@ public:
 
     Error error() const;
     /*! The parser's message, as in its warning: "syntax error" or "memory exhausted"; empty
-        for NoError. */
+        for NoParseError. */
     QString message() const;
     /*! Where the parse stopped: the start of the unexpected token, or the length of the text
-        when the text ended too soon; -1 for NoError. */
+        when the text ended too soon; -1 for NoParseError. */
     qsizetype offset() const;
     /*! The text of the token the parser did not expect; empty when the text ended too soon
-        or for NoError. */
+        or for NoParseError. */
     QString unexpectedToken() const;
     /*! What the parser would have accepted at offset(), such as "]", "AND", "a name" or
         "the end of the text"; empty when it is not known. */
@@ -64,7 +64,7 @@ public:
     /*! How many characters were skipped in all. */
     qsizetype skippedCount() const;
     /*! One line for people: the message, the offset, the unexpected and the expected
-        tokens; empty for NoError. */
+        tokens; empty for NoParseError. */
     QString errorString() const;
 
 private:

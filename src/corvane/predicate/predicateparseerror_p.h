@@ -20,7 +20,7 @@ class PredicateParseErrorPrivate : public QSharedData
 public:
     static PredicateParseErrorPrivate *get(PredicateParseError &error) { return error.d.data(); }
 
-    PredicateParseError::Error error = PredicateParseError::NoError;
+    PredicateParseError::Error error = PredicateParseError::NoParseError;
     QString message;
     qsizetype offset = -1;
     QString unexpectedToken;
