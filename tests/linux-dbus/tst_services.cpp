@@ -414,7 +414,9 @@ private Q_SLOTS:
                 { QStringLiteral("mouse_dev_00_11"), QStringLiteral("Wireless Mouse"), 30.0, qlonglong(0) });
         const QString path = reply.arguments().value(0).toString();
         const QString udi = Root + QStringLiteral("/upower/mouse_dev_00_11");
-        QTRY_COMPARE(added.count(), 1);
+        // The service is a Python process started just now: on a loaded machine its first
+        // answers may take seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 20000);
         QCOMPARE(added.at(0).at(0).toString(), udi);
         Device mouse(udi);
         QCOMPARE(mouse.product(), QStringLiteral("Wireless Mouse"));
@@ -423,7 +425,7 @@ private Q_SLOTS:
 
         call(UPower, UPowerRoot, QStringLiteral("RemoveDevice"),
              { QVariant::fromValue(QDBusObjectPath(path)) });
-        QTRY_COMPARE(removed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 20000);
         QCOMPARE(removed.at(0).at(0).toString(), udi);
         QVERIFY(!Device(udi).isValid());
     }
