@@ -2,6 +2,8 @@
 #ifndef CORVANE_FUZZ_FUZZSUPPORT_H
 #define CORVANE_FUZZ_FUZZSUPPORT_H
 
+#include "devicemanager_p.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
@@ -43,6 +45,10 @@ inline void messageHandler(QtMsgType type, const QMessageLogContext &, const QSt
 
 inline void initialize()
 {
+    // The per-thread store of device managers must outlive the application object: statics
+    // are destroyed in the reverse order of their making, and the application's destruction
+    // is what deletes the main thread's manager.
+    Corvane::DeviceManagerPrivate::resetThreadManager();
     static int argc = 1;
     static char name[] = "corvane-fuzzer";
     static char *argv[] = {name, nullptr};

@@ -164,16 +164,21 @@ void MachineChecker::flush()
     std::sort_heap(m_pending.begin(), m_pending.end(), [](const Pending &a, const Pending &b) {
         return comesBefore(a.problem, a.order, b.problem, b.order);
     });
-    for (const Pending &pending : std::as_const(m_pending))
+    // That the XML ends matters most: it is always told, in its place among the others (the
+    // reader may place its error before text it had already read).
+    m_listed = int(m_pending.size()) + (m_malformed ? 1 : 0);
+    for (const Pending &pending : std::as_const(m_pending)) {
+        if (m_malformed && comesBefore(m_malformed->problem, m_malformed->order, pending.problem,
+                                       pending.order)) {
+            m_sink(m_malformed->problem);
+            m_malformed.reset();
+        }
         m_sink(pending.problem);
-    m_listed = int(m_pending.size());
-    m_pending.clear();
-    // Where the XML ends is after every other place, and it matters most: it is always told.
-    if (m_malformed) {
-        ++m_listed;
-        m_sink(*m_malformed);
-        m_malformed.reset();
     }
+    if (m_malformed)
+        m_sink(m_malformed->problem);
+    m_malformed.reset();
+    m_pending.clear();
 }
 
 // Reads the next token and notes where it starts: right after the previous one ended, which
@@ -254,11 +259,12 @@ void MachineChecker::check(QIODevice *device)
     if (reader.hasError() || stream.exceeded()) {
         const QString what = stream.exceeded() ? stream.exceededMessage() : reader.errorString();
         ++m_count;
-        m_malformed = Problem{reader.lineNumber(), reader.columnNumber() + 1,
-                              QStringLiteral("the file is not well-formed XML (%1); the library "
-                                             "loads no device at all from it. Fix the XML at "
-                                             "this place")
-                                      .arg(what)};
+        m_malformed = Pending{{reader.lineNumber(), reader.columnNumber() + 1,
+                               QStringLiteral("the file is not well-formed XML (%1); the library "
+                                              "loads no device at all from it. Fix the XML at "
+                                              "this place")
+                                       .arg(what)},
+                              m_count};
     }
     checkLinks();
     flush();

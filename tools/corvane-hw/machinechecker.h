@@ -46,7 +46,7 @@ public:
     void check(QIODevice *device);
     QString errorString() const { return m_error; }
     // Every problem found, and those that went to the sink: the first maxListed by place,
-    // and a file that is not well-formed XML says so last in any case.
+    // and a file that is not well-formed XML says so in any case.
     int problemCount() const { return m_count; }
     int listedCount() const { return m_listed; }
     static constexpr int maxListed = 10000;
@@ -110,7 +110,7 @@ private:
     };
     // The first problems by place, as a heap, reported sorted at the end.
     QList<Pending> m_pending;
-    std::optional<Problem> m_malformed;
+    std::optional<Pending> m_malformed;
     QList<Link> m_links;
     QHash<QString, int> m_linkIndex;
     qint64 m_startLine = 0;
