@@ -128,7 +128,12 @@ const int deviceTypeId = qRegisterMetaType<Corvane::Device>("Corvane::Device");
 } // namespace
 
 Device::Device(const QString &udi)
-    : d(DeviceManagerPrivate::self()->privateForUdi(udi))
+    : Device(DeviceManagerPrivate::self()->privateForUdi(udi))
+{
+}
+
+Device::Device(DevicePrivate *part)
+    : d(part)
 {
 }
 
