@@ -31,8 +31,6 @@ void DevicePrivate::attachBackend(QObject *object)
 {
     deleteBackend();
     m_backend = object;
-    if (object)
-        connect(object, &QObject::destroyed, this, &DevicePrivate::_k_destroyed);
     dropInterfaces(true);
 }
 
@@ -72,8 +70,15 @@ DeviceInterface *DevicePrivate::cachedInterface(DeviceInterface::Type type) cons
 
 void DevicePrivate::cacheInterface(DeviceInterface::Type type, DeviceInterface *iface)
 {
-    if (m_interfaces.isEmpty())
+    // The backend object is watched only while facades hang on it: without them, its
+    // destruction from outside has nothing to drop, and the guarded pointer alone turns the
+    // device invalid. Most handles never get a facade, and a connection costs more memory than
+    // the handle's part.
+    if (m_interfaces.isEmpty()) {
         ref.ref();
+        if (QObject *backend = m_backend.data())
+            connect(backend, &QObject::destroyed, this, &DevicePrivate::_k_destroyed);
+    }
     m_interfaces.insert(type, iface);
 }
 
@@ -123,7 +128,12 @@ const int deviceTypeId = qRegisterMetaType<Corvane::Device>("Corvane::Device");
 } // namespace
 
 Device::Device(const QString &udi)
-    : d(DeviceManagerPrivate::self()->privateForUdi(udi))
+    : Device(DeviceManagerPrivate::self()->privateForUdi(udi))
+{
+}
+
+Device::Device(DevicePrivate *part)
+    : d(part)
 {
 }
 

@@ -106,6 +106,7 @@ public:
     static Device storageAccessFromPath(const QString &path);
 
 private:
+    explicit Device(DevicePrivate *part);
     bool equals(const Device &other) const;
 
     QExplicitlySharedDataPointer<DevicePrivate> d;

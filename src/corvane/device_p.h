@@ -61,14 +61,13 @@ public:
     // when the thread's manager goes away while handles still hold this part.
     void detachBackend();
 
-    // A new Facade around backendObject, relaying the backend's notifications. Facade
-    // constructors are private to this class: facades are made through the interface type table.
+    // A new Facade around backendObject; it relays the backend's notifications from the first
+    // connection to one of its signals on. Facade constructors are private to this class:
+    // facades are made through the interface type table.
     template<class Facade>
     static DeviceInterface *makeFacade(QObject *backendObject)
     {
-        DeviceInterface *facade = new Facade(backendObject);
-        DeviceInterfacePrivate::relaySignals(backendObject, facade);
-        return facade;
+        return new Facade(backendObject);
     }
 
 public Q_SLOTS:

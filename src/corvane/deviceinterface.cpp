@@ -61,6 +61,12 @@ void DeviceInterfacePrivate::relaySignals(QObject *backend, DeviceInterface *fac
         QObject::connect(backend, signal, facade, relay);
 }
 
+void DeviceInterfacePrivate::relaySignalsOnce(DeviceInterface *facade)
+{
+    if (relayed.testAndSetRelaxed(0, 1))
+        relaySignals(backendInterface.data(), facade);
+}
+
 DeviceInterface::DeviceInterface(DeviceInterfacePrivate &dd, QObject *backendObject)
     : QObject(nullptr)
     , d_ptr(&dd)
@@ -73,6 +79,13 @@ DeviceInterface::~DeviceInterface()
 {
     delete d_ptr->backendObject();
     delete d_ptr;
+}
+
+void DeviceInterface::connectNotify(const QMetaMethod &signal)
+{
+    // QObject's own signals are no notifications of the device.
+    if (signal.methodIndex() >= DeviceInterface::staticMetaObject.methodCount())
+        d_ptr->relaySignalsOnce(this);
 }
 
 bool DeviceInterface::isValid() const

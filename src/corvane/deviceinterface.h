@@ -79,6 +79,7 @@ public:
 
 protected:
     DeviceInterface(DeviceInterfacePrivate &dd, QObject *backendObject);
+    void connectNotify(const QMetaMethod &signal) override;
 
     DeviceInterfacePrivate *d_ptr;
     Q_DECLARE_PRIVATE(DeviceInterface)

@@ -11,6 +11,7 @@
 
 #include <corvane/deviceinterface.h>
 
+#include <QtCore/QAtomicInt>
 #include <QtCore/QPointer>
 
 #include <functional>
@@ -62,9 +63,15 @@ public:
     // signal silent, without a connect warning.
     static void relaySignals(QObject *backend, DeviceInterface *facade);
 
+    // Relays the backend's signals on the facade the first time this is called. The facade
+    // calls it once something connects to one of its own signals: most facades are only read,
+    // and their relays would cost more memory and time than the facade itself.
+    void relaySignalsOnce(DeviceInterface *facade);
+
 private:
     QPointer<QObject> backendInterface;
     DevicePrivate *owningDevice = nullptr;
+    QAtomicInt relayed;
 };
 
 } // namespace Corvane

@@ -76,13 +76,11 @@ DeviceManagerPrivate::~DeviceManagerPrivate()
     for (const QPointer<DevicePrivate> &part : snapshot) {
         if (!part)
             continue;
-        disconnect(part, nullptr, this, nullptr);
         part->detachBackend();
         if (part->ref.loadRelaxed() == 0)
             delete part.data();
     }
     udiToPrivate.clear();
-    privateToUdi.clear();
     nullPrivate.reset();
     qDeleteAll(m_backends);
     m_backends.clear();
@@ -101,10 +99,17 @@ DevicePrivate *DeviceManagerPrivate::privateForUdi(const QString &udi)
     // a new handle could use, and reviving it would race with the posted deletion.
     auto *part = new DevicePrivate(udi);
     part->attachBackend(backendDeviceFor(udi));
+    sweepIfGrown();
     udiToPrivate.insert(udi, part);
-    privateToUdi.insert(part, udi);
-    connect(part, &QObject::destroyed, this, &DeviceManagerPrivate::_k_destroyed);
     return part;
+}
+
+void DeviceManagerPrivate::sweepIfGrown()
+{
+    if (udiToPrivate.size() < nextSweepSize)
+        return;
+    udiToPrivate.removeIf([](const auto &entry) { return entry.value().isNull(); });
+    nextSweepSize = qMax<qsizetype>(64, 2 * udiToPrivate.size());
 }
 
 QObject *DeviceManagerPrivate::backendDeviceFor(const QString &udi)
@@ -138,17 +143,6 @@ void DeviceManagerPrivate::_k_deviceRemoved(const QString &udi)
     if (part)
         part->attachBackend(nullptr);
     Q_EMIT deviceRemoved(udi);
-}
-
-void DeviceManagerPrivate::_k_destroyed(QObject *object)
-{
-    const QString udi = privateToUdi.take(object);
-    if (udi.isEmpty())
-        return;
-    // The entry may already name a newer part that replaced one waiting for deletion.
-    const auto entry = udiToPrivate.constFind(udi);
-    if (entry != udiToPrivate.cend() && (entry.value().isNull() || entry.value() == object))
-        udiToPrivate.remove(udi);
 }
 
 } // namespace Corvane

@@ -47,13 +47,19 @@ public:
 private Q_SLOTS:
     void _k_deviceAdded(const QString &udi);
     void _k_deviceRemoved(const QString &udi);
-    void _k_destroyed(QObject *object);
 
 private:
+    // Drops the entries of parts that are gone, once the cache has grown to twice its size at
+    // the last sweep, so that the sweeps cost a constant time per part made.
+    void sweepIfGrown();
+
     QList<QObject *> m_backends;
     QExplicitlySharedDataPointer<DevicePrivate> nullPrivate;
+    // A part is not watched for its destruction: the last handle may drop it in any thread,
+    // and the guarded pointer turns null wherever that happens. Entries of parts that are gone
+    // are replaced on the next use of their UDI, or swept.
     QHash<QString, QPointer<DevicePrivate>> udiToPrivate;
-    QHash<QObject *, QString> privateToUdi;
+    qsizetype nextSweepSize = 0;
 };
 
 } // namespace Corvane

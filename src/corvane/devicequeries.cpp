@@ -14,11 +14,11 @@ namespace Corvane {
 
 namespace {
 
-// The calling thread's backends, in registry order.
-QList<Ifaces::DeviceManager *> backendManagers()
+// The backends of the thread's manager, in registry order.
+QList<Ifaces::DeviceManager *> backendManagers(const DeviceManagerPrivate *manager)
 {
     QList<Ifaces::DeviceManager *> managers;
-    const QList<QObject *> backends = DeviceManagerPrivate::self()->backends();
+    const QList<QObject *> backends = manager->backends();
     for (QObject *object : backends) {
         if (auto *backend = qobject_cast<Ifaces::DeviceManager *>(object))
             managers.append(backend);
@@ -44,26 +44,30 @@ QStringList candidatesOfTypes(Ifaces::DeviceManager *backend,
 
 QList<Device> Device::allDevices()
 {
+    DeviceManagerPrivate *manager = DeviceManagerPrivate::self();
     QList<Device> result;
-    const QList<Ifaces::DeviceManager *> backends = backendManagers();
+    const QList<Ifaces::DeviceManager *> backends = backendManagers(manager);
     for (Ifaces::DeviceManager *backend : backends) {
         const QStringList udis = backend->allUdis();
+        result.reserve(result.size() + udis.size());
         for (const QString &udi : udis)
-            result.append(Device(udi));
+            result.append(Device(manager->privateForUdi(udi)));
     }
     return result;
 }
 
 QList<Device> Device::listFromType(const DeviceInterface::Type &type, const QString &parentUdi)
 {
+    DeviceManagerPrivate *manager = DeviceManagerPrivate::self();
     QList<Device> result;
-    const QList<Ifaces::DeviceManager *> backends = backendManagers();
+    const QList<Ifaces::DeviceManager *> backends = backendManagers(manager);
     for (Ifaces::DeviceManager *backend : backends) {
         if (!backend->interfaceTypes().contains(type))
             continue;
         const QStringList udis = backend->udisOfType(parentUdi, type);
+        result.reserve(result.size() + udis.size());
         for (const QString &udi : udis)
-            result.append(Device(udi));
+            result.append(Device(manager->privateForUdi(udi)));
     }
     return result;
 }
@@ -73,7 +77,8 @@ QList<Device> Device::listFromQuery(const Predicate &predicate, const QString &p
     QList<Device> result;
     const bool valid = predicate.isValid();
     const QSet<DeviceInterface::Type> usedTypes = predicate.usedTypes();
-    const QList<Ifaces::DeviceManager *> backends = backendManagers();
+    DeviceManagerPrivate *manager = DeviceManagerPrivate::self();
+    const QList<Ifaces::DeviceManager *> backends = backendManagers(manager);
     for (Ifaces::DeviceManager *backend : backends) {
         // An invalid predicate selects every device; a valid one only those of the types it
         // names, so a device offering several of them is a candidate more than once.
@@ -84,7 +89,7 @@ QList<Device> Device::listFromQuery(const Predicate &predicate, const QString &p
             if (seen.contains(udi))
                 continue;
             seen.insert(udi);
-            Device device(udi);
+            Device device(manager->privateForUdi(udi));
             if (!valid || predicate.matches(device))
                 result.append(device);
         }

@@ -124,8 +124,10 @@ private Q_SLOTS:
     void removalAndReturnOfDevice();
     void handleMadeBeforeDeviceIsKnown();
     void lastHandleDropsCacheEntry();
+    void backendDestroyedFromOutside_data();
     void backendDestroyedFromOutside();
     void partAwaitingDeletionIsReplaced();
+    void sweptCacheKeepsLiveParts();
     void threadsHaveTheirOwnMachine();
     void handleOutlivesItsManager();
     void handlesCompareAndHashByUdi();
@@ -529,18 +531,39 @@ void tst_Model::lastHandleDropsCacheEntry()
     QVERIFY(Device(udi).isValid());
 }
 
+void tst_Model::backendDestroyedFromOutside_data()
+{
+    QTest::addColumn<bool>("withFacade");
+    QTest::addColumn<bool>("returnedFirst");
+    QTest::newRow("facade held") << true << false;
+    QTest::newRow("no facade") << false << false;
+    QTest::newRow("facade made after the device returned") << true << true;
+}
+
 void tst_Model::backendDestroyedFromOutside()
 {
+    QFETCH(bool, withFacade);
+    QFETCH(bool, returnedFirst);
     const QString udi = fakeUdi("acpi_CPU0");
     const Device cpu(udi);
-    QPointer<GenericInterface> generic = Device(udi).as<GenericInterface>();
-    QVERIFY(generic);
+    if (returnedFirst) {
+        QVERIFY(cpu.as<GenericInterface>());
+        fakeManager()->unplug(udi);
+        fakeManager()->plug(udi);
+        QVERIFY(cpu.isValid());
+    }
+    QPointer<GenericInterface> generic;
+    if (withFacade) {
+        generic = Device(udi).as<GenericInterface>();
+        QVERIFY(generic);
+    }
     QSignalSpy removed(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved);
 
     delete backendOf(udi);
     QVERIFY(!cpu.isValid());
     QVERIFY(!generic);
     QVERIFY(cpu.vendor().isNull());
+    QCOMPARE(Device(udi).as<GenericInterface>(), nullptr);
     QCOMPARE(removed.count(), 0);
 }
 
@@ -569,6 +592,21 @@ void tst_Model::partAwaitingDeletionIsReplaced()
     QVERIFY(fresh.isValid());
     QCOMPARE(DeviceManagerPrivate::self()->privateForUdi(udi)->udi(), udi);
     QVERIFY(fresh.as<GenericInterface>());
+}
+
+void tst_Model::sweptCacheKeepsLiveParts()
+{
+    const QString udi = fakeUdi("acpi_CPU0");
+    const Device cpu(udi);
+    const QPointer<GenericInterface> generic = Device(udi).as<GenericInterface>();
+    QObject *backend = backendOf(udi);
+    QVERIFY(generic);
+    // Many short-lived handles of other UDIs grow the cache past several sweeps.
+    for (int i = 0; i < 1000; ++i)
+        QVERIFY(!Device(fakeUdi("gone_%1").arg(i)).isValid());
+    QCOMPARE(Device(udi).as<GenericInterface>(), generic.data());
+    QCOMPARE(backendOf(udi), backend);
+    QVERIFY(cpu.isValid());
 }
 
 void tst_Model::threadsHaveTheirOwnMachine()

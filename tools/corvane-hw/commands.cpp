@@ -130,14 +130,12 @@ int Commands::tree()
     m_children.clear();
     m_drawn.clear();
     QList<Device> roots;
-    // QMultiMap returns the values of one key newest first: insert in reverse to keep the
-    // machine's order.
-    for (auto it = devices.crbegin(); it != devices.crend(); ++it) {
-        const QString parent = it->parentUdi();
+    for (const Device &device : std::as_const(devices)) {
+        const QString parent = device.parentUdi();
         if (parent.isEmpty() || !udis.contains(parent))
-            roots.prepend(*it);
+            roots.append(device);
         else
-            m_children.insert(parent, it->udi());
+            m_children[parent].append(device);
     }
 
     // Every root, then each parent cycle: a device that is its own parent, or whose parent
@@ -199,17 +197,15 @@ void Commands::treeLines(Device &device, const QString &indent, bool last, bool 
 
     const QString childIndent =
             root ? QString() : indent + (last ? QStringLiteral("    ") : QStringLiteral("│   "));
-    const QStringList children = undrawnChildren(device.udi());
-    for (int i = 0; i < children.size(); ++i) {
-        Device child(children.at(i));
-        treeLines(child, childIndent, i == children.size() - 1, false, QString());
-    }
+    QList<Device> children = undrawnChildren(device.udi());
+    for (qsizetype i = 0; i < children.size(); ++i)
+        treeLines(children[i], childIndent, i == children.size() - 1, false, QString());
 }
 
-QStringList Commands::undrawnChildren(const QString &udi) const
+QList<Device> Commands::undrawnChildren(const QString &udi) const
 {
-    QStringList children = m_children.values(udi);
-    children.removeIf([this](const QString &child) { return m_drawn.contains(child); });
+    QList<Device> children = m_children.value(udi);
+    children.removeIf([this](const Device &child) { return m_drawn.contains(child.udi()); });
     return children;
 }
 
@@ -226,16 +222,15 @@ void Commands::treeJson(JsonStream &stream, Device &device, bool inCycle)
         object.insert(QStringLiteral("parentCycle"), true);
     // Each device is the child of one parent only, so none of these is drawn by an earlier
     // sibling, and the device has children exactly when the list is not empty.
-    const QStringList udis = undrawnChildren(device.udi());
-    if (udis.isEmpty()) {
+    QList<Device> undrawn = undrawnChildren(device.udi());
+    if (undrawn.isEmpty()) {
         stream.element(object);
         return;
     }
     stream.element(object, QStringLiteral("children"), [&](JsonStream &children) {
-        for (const QString &udi : udis) {
-            if (m_drawn.contains(udi))
+        for (Device &child : undrawn) {
+            if (m_drawn.contains(child.udi()))
                 continue;
-            Device child(udi);
             treeJson(children, child, false);
         }
     });

@@ -3,7 +3,7 @@
 #define CORVANE_HW_COMMANDS_H
 
 #include <QtCore/QJsonObject>
-#include <QtCore/QMultiMap>
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
@@ -52,10 +52,11 @@ private:
     // the first device drawn of a parent cycle.
     void treeJson(JsonStream &stream, Corvane::Device &device, bool inCycle);
     // The children of udi not drawn yet: a parent cycle leads back to a drawn device.
-    QStringList undrawnChildren(const QString &udi) const;
+    QList<Corvane::Device> undrawnChildren(const QString &udi) const;
 
     Output &m_out;
-    QMultiMap<QString, QString> m_children;
+    // The handles of each parent's children, in the machine's order.
+    QHash<QString, QList<Corvane::Device>> m_children;
     QSet<QString> m_drawn;
 };
 
