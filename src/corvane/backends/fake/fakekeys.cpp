@@ -282,13 +282,15 @@ const KeyRule &keyRule(Key key)
 
 const QString &keyText(Key key)
 {
-    static const QStringList texts = [] {
-        QStringList result;
+    // Never destroyed: devices read their keys also while a thread's manager is torn down at
+    // exit, which may come after the destruction of statics made later than the application.
+    static const QStringList *const texts = [] {
+        auto *result = new QStringList;
         for (const KeyRule &rule : keyRules())
-            result.append(QLatin1String(rule.key));
+            result->append(QLatin1String(rule.key));
         return result;
     }();
-    return texts.at(int(key));
+    return texts->at(int(key));
 }
 
 int lowestTechnology()
