@@ -25,6 +25,17 @@ DeviceInterface *cachedFacade(const char *name, DeviceInterface::Type type)
     return DeviceManagerPrivate::self()->privateForUdi(fakeUdi(name))->cachedInterface(type);
 }
 
+// The last part of the UDI of each device that predicate matches, in the machine's order.
+QStringList matchingNames(const Predicate &predicate)
+{
+    QStringList names;
+    for (const Device &device : Device::allDevices()) {
+        if (predicate.matches(device))
+            names.append(device.udi().section(QLatin1Char('/'), -1));
+    }
+    return names;
+}
+
 } // namespace
 
 class tst_Predicate : public QObject
@@ -335,12 +346,7 @@ void tst_Predicate::matches()
     QFETCH(Predicate, predicate);
     QFETCH(QStringList, matching);
 
-    QStringList result;
-    for (const Device &device : Device::allDevices()) {
-        if (predicate.matches(device))
-            result.append(device.udi().section(QLatin1Char('/'), -1));
-    }
-    QCOMPARE(result, matching);
+    QCOMPARE(matchingNames(predicate), matching);
 }
 
 void tst_Predicate::matchesFacadeProperties_data()
@@ -424,12 +430,7 @@ void tst_Predicate::matchesFacadeProperties()
     const Predicate predicate = Predicate::fromString(text);
     QVERIFY(predicate.isValid());
 
-    QStringList result;
-    for (const Device &device : Device::allDevices()) {
-        if (predicate.matches(device))
-            result.append(device.udi().section(QLatin1Char('/'), -1));
-    }
-    QCOMPARE(result, matching);
+    QCOMPARE(matchingNames(predicate), matching);
 }
 
 void tst_Predicate::operandsEvaluatedOnlyWhenNeeded()
@@ -479,12 +480,7 @@ void tst_Predicate::nonAsciiValues()
     }
     QVERIFY(predicate.isValid());
 
-    QStringList result;
-    for (const Device &device : Device::allDevices()) {
-        if (predicate.matches(device))
-            result.append(device.udi().section(QLatin1Char('/'), -1));
-    }
-    QCOMPARE(result, matching);
+    QCOMPARE(matchingNames(predicate), matching);
 
     // The round trip keeps the value as it is, so the predicate read back matches the same.
     const Predicate again = Predicate::fromString(predicate.toString());
@@ -644,12 +640,7 @@ void tst_Predicate::comparisons()
     const Predicate predicate = Predicate::fromString(text);
     QVERIFY(predicate.isValid());
 
-    QStringList result;
-    for (const Device &device : Device::allDevices()) {
-        if (predicate.matches(device))
-            result.append(device.udi().section(QLatin1Char('/'), -1));
-    }
-    QCOMPARE(result, matching);
+    QCOMPARE(matchingNames(predicate), matching);
 }
 
 void tst_Predicate::negationCandidates_data()
