@@ -49,6 +49,22 @@ private Q_SLOTS:
         QVERIFY(client.isActive());
     }
 
+    void slowFirstListingAskedAgain()
+    {
+        // The service holds its name but answers nothing until its listing has timed out.
+        addBattery(QStringLiteral("AddDischargingBattery"), QStringLiteral("battery_BAT0"), 60.0,
+                   3600);
+        bus.suspendMock(UPower, true);
+        UPowerClient client;
+        QSignalSpy active(&client, &UPowerClient::activeChanged);
+        client.start();
+        QTest::qWait(11000);
+        QVERIFY(!client.isActive());
+        bus.suspendMock(UPower, false);
+        QTRY_COMPARE_WITH_TIMEOUT(active.count(), 1, 15000);
+        QCOMPARE(client.devices().size(), 1);
+    }
+
     void wrongReplyTypeLeavesItInactive()
     {
         addBattery(QStringLiteral("AddDischargingBattery"), QStringLiteral("battery_BAT0"), 60.0,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "upowerclient.h"
 
+#include <QtCore/QTimer>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
@@ -23,6 +24,9 @@ const QString PowerPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Pr
 // Reading a device is quick; a service that does not answer within this long is treated as
 // absent rather than left pending.
 constexpr int CallTimeout = 10000;
+// A listing that failed without the service leaving the bus is asked for again this often.
+constexpr int MaxRetries = 5;
+constexpr int FirstRetryDelay = 500;
 
 bool readMap(const QVariant &value, QVariantMap *out)
 {
@@ -140,8 +144,22 @@ void UPowerClient::enumerated(const QDBusMessage &reply)
         // takes the name.
         m_started = false;
         m_reading.clear();
+        // A service that holds its name but did not answer in time (one still starting on a
+        // busy machine) sends no further owner change to wait for: it is asked again a few
+        // times, each after twice the wait.
+        const QString error = reply.errorName();
+        if (reply.type() == QDBusMessage::ErrorMessage && m_retries < MaxRetries
+            && error != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+            && error != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+            const quint64 generation = m_generation;
+            QTimer::singleShot(FirstRetryDelay << m_retries++, this, [this, generation] {
+                if (generation == m_generation)
+                    start();
+            });
+        }
         return;
     }
+    m_retries = 0;
     m_owner = reply.service();
     const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
     QList<QDBusObjectPath> paths;
@@ -196,6 +214,7 @@ void UPowerClient::deviceRead(const QString &path, const QDBusMessage &reply)
 void UPowerClient::setInactive()
 {
     ++m_generation;
+    m_retries = 0;
     m_owner.clear();
     m_started = false;
     m_enumerating = false;

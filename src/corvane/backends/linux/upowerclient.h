@@ -73,6 +73,7 @@ private:
     QHash<QString, QVariantMap> m_devices;
     QSet<QString> m_reading;   // devices whose properties are on the way
     quint64 m_generation = 0;  // bumped when the service goes, so late replies are dropped
+    int m_retries = 0;         // listings asked for again since the last answer
 };
 
 } // namespace Linux
