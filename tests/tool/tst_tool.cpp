@@ -97,6 +97,16 @@ QJsonObject runJson(const QStringList &arguments)
     return document.object();
 }
 
+// True when one of check's lines is at line of file and says message.
+bool reportsAt(const Run &run, const QString &file, int line, const QString &message)
+{
+    const QString prefix = QStringLiteral("%1:%2:").arg(file).arg(line);
+    const QStringList lines = run.lines();
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) {
+        return l.startsWith(prefix) && l.contains(message);
+    });
+}
+
 QString udi(const char *name)
 {
     return fakeUdi(name);
@@ -384,13 +394,7 @@ void tst_Tool::checkReportsEveryProblem()
     const QString file = testData(QStringLiteral("check-problems.xml"));
     static const Run run = runTool({"check", file});
     QCOMPARE(run.exitCode, 1);
-    const QString prefix = QStringLiteral("%1:%2:").arg(file).arg(line);
-    const QStringList lines = run.lines();
-    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
-                         [&](const QString &l) {
-                             return l.startsWith(prefix) && l.contains(message);
-                         }),
-             qPrintable(run.out));
+    QVERIFY2(reportsAt(run, file, line, message), qPrintable(run.out));
 }
 
 void tst_Tool::checkOfCleanAndBrokenFiles()
@@ -527,13 +531,7 @@ void tst_Tool::checkFindsEverySpoilingAtOnce()
     static const Run run = runTool({"check", file});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.out.endsWith(file + QStringLiteral(": 10 problem(s) found\n")), qPrintable(run.out));
-    const QString prefix = QStringLiteral("%1:%2:").arg(file).arg(line);
-    const QStringList lines = run.lines();
-    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
-                         [&](const QString &l) {
-                             return l.startsWith(prefix) && l.contains(message);
-                         }),
-             qPrintable(run.out));
+    QVERIFY2(reportsAt(run, file, line, message), qPrintable(run.out));
 }
 
 void tst_Tool::checkPlacesDoctypeAfterLineBreaks_data()
