@@ -2,6 +2,8 @@
 #ifndef CORVANE_HW_COMMANDS_H
 #define CORVANE_HW_COMMANDS_H
 
+#include "exitcode.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -13,10 +15,6 @@ class Output;
 namespace Corvane {
 class Device;
 }
-
-// Exit codes: as grep, 1 says "nothing found"; 2 is a usage error (or a machine that cannot
-// be read); 3 says that the output could not be written.
-enum ExitCode { ExitSuccess = 0, ExitNotFound = 1, ExitUsage = 2, ExitOutput = 3 };
 
 // The commands that read the machine; used by the command line and by the shell.
 class Commands
