@@ -6,6 +6,8 @@
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QHash>
+#include <QtCore/QMap>
+#include <QtCore/QVariant>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
@@ -43,6 +45,9 @@ public:
     static QString unknownUdiMessage(const QString &udi);
 
 private:
+    // show's two forms; raw holds the device's raw properties.
+    void showJson(Corvane::Device &device, const QMap<QString, QVariant> &raw);
+    void showText(Corvane::Device &device, const QMap<QString, QVariant> &raw);
     // note follows the device's line (why a device without a root is drawn as one).
     void treeLines(Corvane::Device &device, const QString &indent, bool last, bool root,
                    const QString &note);
