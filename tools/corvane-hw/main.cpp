@@ -106,109 +106,6 @@ struct Invocation
     Commands &commands;
 };
 
-void declareList(QCommandLineParser &parser, const Options &options);
-void declareShow(QCommandLineParser &parser, const Options &options);
-void declareQuery(QCommandLineParser &parser, const Options &options);
-void declarePath(QCommandLineParser &parser, const Options &options);
-void declareCheck(QCommandLineParser &parser, const Options &options);
-void declareShell(QCommandLineParser &parser, const Options &options);
-void declareAttach(QCommandLineParser &parser, const Options &options);
-void declareMonitor(QCommandLineParser &parser, const Options &options);
-void declareRecord(QCommandLineParser &parser, const Options &options);
-int runList(Invocation &in);
-int runTree(Invocation &in);
-int runShow(Invocation &in);
-int runQuery(Invocation &in);
-int runPath(Invocation &in);
-int runTypes(Invocation &in);
-int runCheck(Invocation &in);
-int runShellCommand(Invocation &in);
-int runAttach(Invocation &in);
-int runMonitor(Invocation &in);
-int runRecord(Invocation &in);
-
-struct Command
-{
-    const char *name;
-    const char *arguments; // the usage after the name
-    const char *summary;
-    int minArguments;
-    int maxArguments;
-    // Prints notifications as they arrive: JSON goes out one compact object a line.
-    bool streaming;
-    // Adds the command's positional arguments and options to the parser; may be null.
-    void (*declare)(QCommandLineParser &parser, const Options &options);
-    int (*run)(Invocation &in);
-};
-
-const Command commandTable[] = {
-        {"list", "[--type TYPE] [--parent UDI]",
-         "one device a line: UDI, product, interface types", 0, 0, false, declareList, runList},
-        {"tree", "", "the devices as a tree by parent, with icons and state", 0, 0, false,
-         nullptr, runTree},
-        {"show", "UDI", "everything about one device: identity, interfaces, raw properties", 1, 1,
-         false, declareShow, runShow},
-        {"query", "PREDICATE [--parent UDI]", "the devices that match a predicate", 1, 1, false,
-         declareQuery, runQuery},
-        {"path", "PATH", "the storage access that holds a path, and its mount point", 1, 1,
-         false, declarePath, runPath},
-        {"types", "", "the interface types with their descriptions", 0, 0, false, nullptr,
-         runTypes},
-        {"check", "[FILE]", "what the library would ignore or misread in a machine file", 0, 1,
-         false, declareCheck, runCheck},
-        {"shell", "[--script FILE]", "drive the machine and watch its notifications", 0, 0, true,
-         declareShell, runShellCommand},
-        {"attach", "PATH [--script FILE]",
-         "the shell's commands against a running application's machine", 1, 1, true,
-         declareAttach, runAttach},
-        {"monitor", "[--attach PATH] [--query PREDICATE]",
-         "every event with its time, until interrupted", 0, 0, true, declareMonitor, runMonitor},
-        {"record", "[--output FILE] [--query PREDICATE] [--anonymize] [--timestamps]",
-         "the machine as a machine file that the fake backend reads back", 0, 0, false,
-         declareRecord, runRecord},
-};
-
-const Command *findCommand(const QString &name)
-{
-    for (const Command &command : commandTable) {
-        if (name == QLatin1String(command.name))
-            return &command;
-    }
-    return nullptr;
-}
-
-QString commandNames()
-{
-    QStringList names;
-    for (const Command &command : commandTable)
-        names.append(QLatin1String(command.name));
-    return names.join(QLatin1String(", "));
-}
-
-QString overview()
-{
-    QString text = QStringLiteral(
-            "Inspects this computer's devices as the Corvane library sees them, or a fake "
-            "machine that it can also drive.\n"
-            "The machine is the file given with --machine (:sample names the built-in sample "
-            "machine), else the file named by CORVANE_FAKEHW, else this computer.\n\n"
-            "Commands:\n");
-    for (const Command &command : commandTable)
-        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(command.name), -7).arg(
-                QLatin1String(command.summary));
-    const QString platformRoot = DeviceDescription::platformRoot();
-    text += QStringLiteral("\nRun 'corvane-hw COMMAND --help' for the options of one command. "
-                           "UDIs may leave out the prefix %1/%2.\n"
-                           "Exit status: 0 success, 1 nothing found (or problems found by "
-                           "check), 2 usage error or a machine that cannot be read, 3 the "
-                           "output could not be written.")
-                    .arg(DeviceDescription::fakeRoot(),
-                         platformRoot.isEmpty()
-                                 ? QString()
-                                 : QStringLiteral(" (on this computer, %1/)").arg(platformRoot));
-    return text;
-}
-
 // The library reports the machine file it loads at debug level; the tool says nothing unless
 // something is wrong. The query parser's warnings are left out: the query command tells what
 // went wrong from the parse's error detail.
@@ -309,69 +206,6 @@ void declareRecord(QCommandLineParser &parser, const Options &options)
     parser.addOption(options.recordQuery);
     parser.addOption(options.anonymize);
     parser.addOption(options.timestamps);
-}
-
-// The options every command takes, and those of command (null when none was named).
-void declareCommandLine(QCommandLineParser &parser, const Options &options,
-                        const Command *command)
-{
-    parser.setApplicationDescription(
-            command ? QStringLiteral("corvane-hw %1: %2.")
-                              .arg(QLatin1String(command->name), QLatin1String(command->summary))
-                    : overview());
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(options.machine);
-    parser.addOption(options.json);
-    if (!command) {
-        parser.addPositionalArgument(QStringLiteral("command"),
-                                     QStringLiteral("One of: %1.").arg(commandNames()),
-                                     QStringLiteral("COMMAND [options]"));
-        return;
-    }
-    const QString name = QLatin1String(command->name);
-    parser.addPositionalArgument(name, QStringLiteral("The command."), name);
-    if (command->declare)
-        command->declare(parser, options);
-}
-
-// What is wrong with the command line as a whole: it does not parse, names no command or an
-// unknown one, or gives the command too few or too many arguments. Nothing when it can run.
-std::optional<int> usageProblem(const QCommandLineParser &parser, bool parsed,
-                                const QString &name, const Command *command)
-{
-    Output usage(false, false);
-    if (!parsed) {
-        usage.error(QStringLiteral("%1; run 'corvane-hw %2--help' for the options")
-                            .arg(parser.errorText(),
-                                 command ? name + QLatin1Char(' ') : QString()));
-        return ExitUsage;
-    }
-    if (!command) {
-        if (name.isEmpty()) {
-            QTextStream(stderr) << overview() << '\n';
-            return ExitUsage;
-        }
-        usage.error(QStringLiteral("unknown command '%1'; the commands are: %2. Run "
-                                   "'corvane-hw --help' for what they do")
-                            .arg(name, commandNames()));
-        return ExitUsage;
-    }
-    const qsizetype count = parser.positionalArguments().size() - 1;
-    if (count >= command->minArguments && count <= command->maxArguments)
-        return std::nullopt;
-    const QString arguments = QLatin1String(command->arguments);
-    const QString extra = count > command->maxArguments
-            ? QStringLiteral(" ('%1' is one argument too many)")
-                      .arg(parser.positionalArguments().at(command->maxArguments + 1))
-            : QString();
-    usage.error(QStringLiteral("usage: corvane-hw %1%2%3; run 'corvane-hw %1 --help' for "
-                               "details")
-                        .arg(name,
-                             arguments.isEmpty() ? QStringLiteral(" (no arguments)")
-                                                 : QLatin1Char(' ') + arguments,
-                             extra));
-    return ExitUsage;
 }
 
 // The machine the command line names: the file of --machine or CORVANE_FAKEHW is a fake
@@ -599,6 +433,154 @@ int runMonitor(Invocation &in)
     if (const auto code = openMachine(in))
         return *code;
     return monitorMachine(in, query);
+}
+
+// A row of the command table: what --help says of the command, how many positional arguments
+// it takes, the options it adds, and the function that runs it.
+struct Command
+{
+    const char *name;
+    const char *arguments; // the usage after the name
+    const char *summary;
+    int minArguments;
+    int maxArguments;
+    // Prints notifications as they arrive: JSON goes out one compact object a line.
+    bool streaming;
+    // Adds the command's positional arguments and options to the parser; may be null.
+    void (*declare)(QCommandLineParser &parser, const Options &options);
+    int (*run)(Invocation &in);
+};
+
+// The commands, in the order --help lists them.
+const Command commandTable[] = {
+        {"list", "[--type TYPE] [--parent UDI]",
+         "one device a line: UDI, product, interface types", 0, 0, false, declareList, runList},
+        {"tree", "", "the devices as a tree by parent, with icons and state", 0, 0, false,
+         nullptr, runTree},
+        {"show", "UDI", "everything about one device: identity, interfaces, raw properties", 1, 1,
+         false, declareShow, runShow},
+        {"query", "PREDICATE [--parent UDI]", "the devices that match a predicate", 1, 1, false,
+         declareQuery, runQuery},
+        {"path", "PATH", "the storage access that holds a path, and its mount point", 1, 1,
+         false, declarePath, runPath},
+        {"types", "", "the interface types with their descriptions", 0, 0, false, nullptr,
+         runTypes},
+        {"check", "[FILE]", "what the library would ignore or misread in a machine file", 0, 1,
+         false, declareCheck, runCheck},
+        {"shell", "[--script FILE]", "drive the machine and watch its notifications", 0, 0, true,
+         declareShell, runShellCommand},
+        {"attach", "PATH [--script FILE]",
+         "the shell's commands against a running application's machine", 1, 1, true,
+         declareAttach, runAttach},
+        {"monitor", "[--attach PATH] [--query PREDICATE]",
+         "every event with its time, until interrupted", 0, 0, true, declareMonitor, runMonitor},
+        {"record", "[--output FILE] [--query PREDICATE] [--anonymize] [--timestamps]",
+         "the machine as a machine file that the fake backend reads back", 0, 0, false,
+         declareRecord, runRecord},
+};
+
+const Command *findCommand(const QString &name)
+{
+    for (const Command &command : commandTable) {
+        if (name == QLatin1String(command.name))
+            return &command;
+    }
+    return nullptr;
+}
+
+QString commandNames()
+{
+    QStringList names;
+    for (const Command &command : commandTable)
+        names.append(QLatin1String(command.name));
+    return names.join(QLatin1String(", "));
+}
+
+QString overview()
+{
+    QString text = QStringLiteral(
+            "Inspects this computer's devices as the Corvane library sees them, or a fake "
+            "machine that it can also drive.\n"
+            "The machine is the file given with --machine (:sample names the built-in sample "
+            "machine), else the file named by CORVANE_FAKEHW, else this computer.\n\n"
+            "Commands:\n");
+    for (const Command &command : commandTable)
+        text += QStringLiteral("  %1 %2\n").arg(QLatin1String(command.name), -7).arg(
+                QLatin1String(command.summary));
+    const QString platformRoot = DeviceDescription::platformRoot();
+    text += QStringLiteral("\nRun 'corvane-hw COMMAND --help' for the options of one command. "
+                           "UDIs may leave out the prefix %1/%2.\n"
+                           "Exit status: 0 success, 1 nothing found (or problems found by "
+                           "check), 2 usage error or a machine that cannot be read, 3 the "
+                           "output could not be written.")
+                    .arg(DeviceDescription::fakeRoot(),
+                         platformRoot.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" (on this computer, %1/)").arg(platformRoot));
+    return text;
+}
+
+// The options every command takes, and those of command (null when none was named).
+void declareCommandLine(QCommandLineParser &parser, const Options &options,
+                        const Command *command)
+{
+    parser.setApplicationDescription(
+            command ? QStringLiteral("corvane-hw %1: %2.")
+                              .arg(QLatin1String(command->name), QLatin1String(command->summary))
+                    : overview());
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(options.machine);
+    parser.addOption(options.json);
+    if (!command) {
+        parser.addPositionalArgument(QStringLiteral("command"),
+                                     QStringLiteral("One of: %1.").arg(commandNames()),
+                                     QStringLiteral("COMMAND [options]"));
+        return;
+    }
+    const QString name = QLatin1String(command->name);
+    parser.addPositionalArgument(name, QStringLiteral("The command."), name);
+    if (command->declare)
+        command->declare(parser, options);
+}
+
+// What is wrong with the command line as a whole: it does not parse, names no command or an
+// unknown one, or gives the command too few or too many arguments. Nothing when it can run.
+std::optional<int> usageProblem(const QCommandLineParser &parser, bool parsed,
+                                const QString &name, const Command *command)
+{
+    Output usage(false, false);
+    if (!parsed) {
+        usage.error(QStringLiteral("%1; run 'corvane-hw %2--help' for the options")
+                            .arg(parser.errorText(),
+                                 command ? name + QLatin1Char(' ') : QString()));
+        return ExitUsage;
+    }
+    if (!command) {
+        if (name.isEmpty()) {
+            QTextStream(stderr) << overview() << '\n';
+            return ExitUsage;
+        }
+        usage.error(QStringLiteral("unknown command '%1'; the commands are: %2. Run "
+                                   "'corvane-hw --help' for what they do")
+                            .arg(name, commandNames()));
+        return ExitUsage;
+    }
+    const qsizetype count = parser.positionalArguments().size() - 1;
+    if (count >= command->minArguments && count <= command->maxArguments)
+        return std::nullopt;
+    const QString arguments = QLatin1String(command->arguments);
+    const QString extra = count > command->maxArguments
+            ? QStringLiteral(" ('%1' is one argument too many)")
+                      .arg(parser.positionalArguments().at(command->maxArguments + 1))
+            : QString();
+    usage.error(QStringLiteral("usage: corvane-hw %1%2%3; run 'corvane-hw %1 --help' for "
+                               "details")
+                        .arg(name,
+                             arguments.isEmpty() ? QStringLiteral(" (no arguments)")
+                                                 : QLatin1Char(' ') + arguments,
+                             extra));
+    return ExitUsage;
 }
 
 } // namespace
