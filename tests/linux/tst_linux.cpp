@@ -103,6 +103,7 @@ private Q_SLOTS:
     void queriesAndPaths();
 
     void hotplugAddAndRemove();
+    void queuedEventsOfKnownAndVanishedDevices();
     void batteryChange();
     void mediumChange();
     void rescanAfterLostEvents();
@@ -495,6 +496,32 @@ void tst_Linux::hotplugAddAndRemove()
     QCOMPARE(removed.at(1).at(0).toString(), udi(STICK));
     QCOMPARE(Device(udi(STICK)).isValid(), false);
     QCOMPARE(added.count(), 1);
+}
+
+void tst_Linux::queuedEventsOfKnownAndVanishedDevices()
+{
+    QSignalSpy added(DeviceNotifier::instance(), &DeviceNotifier::deviceAdded);
+    QSignalSpy removed(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved);
+    const Device battery(udi(BAT));
+    QSignalSpy properties(battery.as<GenericInterface>(), &GenericInterface::propertyChanged);
+
+    // Events queued before the manager reads them, as those that come while it enumerates: an
+    // "add" of a device it knows already is no second announcement; a card that comes and goes
+    // before its "add" is read is never announced, so its "remove" says nothing either. The
+    // battery's change after them shows that all were read.
+    umockdev_testbed_uevent(m_bed->testbed(), sysfs(STICK).toUtf8().constData(), "add");
+    QVERIFY(m_bed->add("P: " CARD "\nN: sdc\nE: DEVNAME=/dev/sdc\nE: DEVTYPE=disk\n"
+                       "E: SUBSYSTEM=block\nE: MAJOR=8\nE: MINOR=32\nE: ID_BUS=usb\n"
+                       "A: size=62333952\nA: removable=1\n"));
+    m_bed->remove(sysfs(CARD).toUtf8().constData());
+    m_bed->setAttribute(sysfs(BAT).toUtf8().constData(), "capacity", "74");
+    m_bed->change(sysfs(BAT).toUtf8().constData());
+    QVERIFY(properties.wait(5000));
+    QCOMPARE(properties.count(), 1);
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(!Device(udi(CARD)).isValid());
+    QVERIFY(Device(udi(STICK "/sdb1")).isValid());
 }
 
 void tst_Linux::batteryChange()

@@ -591,7 +591,15 @@ void LinuxManager::handleEvent(udev_device *device)
             removeTree(udiRoot() + QString::fromUtf8(old));
     }
     const StatePointer existing = m_devices.value(udi);
-    const StatePointer fresh = readDevice(device);
+    StatePointer fresh = readDevice(device);
+    // A device that left before (or while) its event was read is gone from sysfs; its
+    // "remove" is still queued. It is not announced, only dropped if it was known.
+    if (fresh) {
+        udev_device *current = udev_device_new_from_syspath(m_udev, udev_device_get_syspath(device));
+        if (!current)
+            fresh.reset();
+        udev_device_unref(current);
+    }
     if (!fresh) {
         if (existing)
             removeTree(udi);
