@@ -735,15 +735,14 @@ void LinuxManager::applyMounts(LinuxDeviceState *state, bool announce)
     // that gets mounted.
     if (state->value("ID_FS_USAGE") == QLatin1String("crypto"))
         return;
-    QString mountPoint;
-    for (const MountEntry &entry : m_mounts->entries()) {
-        const bool sameNumbers =
-                state->major > 0 && entry.major == state->major && entry.minor == state->minor;
-        if (sameNumbers || (!state->devnode.isEmpty() && entry.source == state->devnode)) {
-            mountPoint = entry.mountPoint;
-            break;
-        }
-    }
+    MountableDevice device;
+    device.major = state->major;
+    device.minor = state->minor;
+    if (!state->devnode.isEmpty())
+        device.deviceFiles.append(state->devnode);
+    // The first mount of the device is where its files are.
+    const QList<MountEntry> mounts = m_mounts->mountsOf(device);
+    const QString mountPoint = mounts.isEmpty() ? QString() : mounts.constFirst().mountPoint;
     const bool accessible = !mountPoint.isEmpty();
     const bool changed = accessible != state->accessible;
     state->mountPoint = mountPoint;
