@@ -6,6 +6,7 @@
 
 #include <corvane/ifaces/device.h>
 
+#include <QtCore/QSet>
 #include <QtCore/QSharedPointer>
 
 namespace Corvane {
@@ -19,6 +20,9 @@ class LinuxDevice : public Corvane::Ifaces::Device
 public:
     explicit LinuxDevice(const QSharedPointer<LinuxDeviceState> &state);
     ~LinuxDevice() override;
+
+    // The interface types a Linux class serves: the rows of the class table.
+    static QSet<Corvane::DeviceInterface::Type> servedTypes();
 
     QString udi() const override;
     QString parentUdi() const override;

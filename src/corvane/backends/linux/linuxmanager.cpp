@@ -189,9 +189,7 @@ QString LinuxManager::udiRoot() const
 
 QSet<Type> LinuxManager::interfaceTypes() const
 {
-    return {Type::GenericInterface, Type::Processor, Type::Block, Type::StorageAccess,
-            Type::StorageDrive, Type::OpticalDrive, Type::StorageVolume, Type::OpticalDisc,
-            Type::Camera, Type::PortableMediaPlayer, Type::Battery, Type::NetworkShare};
+    return LinuxDevice::servedTypes();
 }
 
 QStringList LinuxManager::allUdis()
