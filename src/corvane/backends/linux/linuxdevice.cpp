@@ -13,6 +13,7 @@
 #include "linuxstorageaccess.h"
 #include "linuxstoragedrive.h"
 #include "linuxstoragevolume.h"
+#include "udisksclient.h"
 
 #include <corvane/interfacetype_p.h>
 
@@ -24,49 +25,55 @@ namespace Linux {
 
 using Type = Corvane::DeviceInterface::Type;
 
-LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state)
+LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, UDisksClient *disks)
     : m_state(state)
+    , m_disks(disks)
 {
 }
 
 LinuxDevice::~LinuxDevice() = default;
 
+UDisksClient *LinuxDevice::disks() const
+{
+    return m_disks;
+}
+
 QString LinuxDevice::udi() const
 {
-    return m_state->udi;
+    return m_state->record().udi;
 }
 
 QString LinuxDevice::parentUdi() const
 {
-    return m_state->parentUdi;
+    return m_state->record().parentUdi;
 }
 
 QString LinuxDevice::vendor() const
 {
-    return m_state->vendor;
+    return m_state->record().vendor;
 }
 
 QString LinuxDevice::product() const
 {
-    return m_state->product;
+    return m_state->record().product;
 }
 
 QString LinuxDevice::icon() const
 {
-    return m_state->icon;
+    return m_state->record().icon;
 }
 
 QStringList LinuxDevice::emblems() const
 {
     if (!m_state->offers(Type::StorageAccess))
         return QStringList();
-    return {m_state->accessible ? QStringLiteral("emblem-mounted")
+    return {m_state->record().access.accessible ? QStringLiteral("emblem-mounted")
                                 : QStringLiteral("emblem-unmounted")};
 }
 
 QString LinuxDevice::description() const
 {
-    return m_state->description;
+    return m_state->record().description;
 }
 
 bool LinuxDevice::hasInterface(const Type &type) const

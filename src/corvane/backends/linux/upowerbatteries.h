@@ -3,6 +3,7 @@
 #define CORVANE_BACKENDS_LINUX_UPOWERBATTERIES_H
 
 #include "linuxbatteryreading.h"
+#include "linuxdevicerecord.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -45,6 +46,8 @@ private:
     void detach(const QString &path);
     void propertiesChanged(const QString &path);
     QSharedPointer<LinuxDeviceState> kernelBattery(const QString &nativePath) const;
+    // The device of a battery that the service alone knows, <root>/upower/<name>.
+    LinuxDeviceRecord ownBattery(const QString &path, const QVariantMap &properties) const;
 
     LinuxManager *m_manager;
     UPowerClient *m_client;
