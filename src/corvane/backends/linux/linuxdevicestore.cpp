@@ -72,6 +72,16 @@ void LinuxDeviceStore::resolveParent(LinuxDeviceState *state) const
     state->setParent(m_rootUdi, record.access.containerUdi);
 }
 
+QList<LinuxDeviceStore::StatePointer> LinuxDeviceStore::childrenOf(const QString &parentUdi) const
+{
+    QList<StatePointer> children;
+    for (const StatePointer &state : m_devices) {
+        if (state->record().parentUdi == parentUdi)
+            children.append(state);
+    }
+    return children;
+}
+
 QStringList LinuxDeviceStore::subtree(const QString &udi) const
 {
     if (!m_devices.contains(udi))

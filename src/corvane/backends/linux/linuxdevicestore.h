@@ -37,6 +37,8 @@ public:
     // goes below the container, a sysfs device below its nearest stored ancestor, a disc below
     // its drive, everything else below the computer.
     void resolveParent(LinuxDeviceState *state) const;
+    // The devices whose parent is parentUdi, in UDI order.
+    QList<StatePointer> childrenOf(const QString &parentUdi) const;
     // udi and every stored device below it, deepest first: the order of their removal.
     QStringList subtree(const QString &udi) const;
     // Whether a stored device was opened from the encrypted container containerUdi.

@@ -99,11 +99,16 @@ QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
     if (parentUdi.isEmpty() && type == Type::Unknown)
         return allUdis();
     QStringList result;
-    for (const StatePointer &state : m_devices) {
-        if (!parentUdi.isEmpty() && state->record().parentUdi != parentUdi)
-            continue;
+    const auto collect = [&](const StatePointer &state) {
         if (type == Type::Unknown || state->offers(type))
             result.append(state->udi());
+    };
+    if (parentUdi.isEmpty()) {
+        for (const StatePointer &state : m_devices)
+            collect(state);
+    } else {
+        for (const StatePointer &state : m_devices.childrenOf(parentUdi))
+            collect(state);
     }
     return result;
 }

@@ -25,7 +25,8 @@ class UPowerClient;
 // the service alone knows (a wireless peripheral's) becomes a device of its own,
 // <root>/upower/<last element of the service's object path>, below the computer. When the
 // service leaves, the kernel's batteries go back to their sysfs reading and the others are
-// removed.
+// removed. The devices are read through the manager's devices() and changed through its
+// addDevice() and removeDevice() and the states' setPowerService().
 class UPowerBatteries : public QObject
 {
     Q_OBJECT
