@@ -70,10 +70,10 @@ public:
         return new Facade(backendObject);
     }
 
-public Q_SLOTS:
-    void _k_destroyed(QObject *object);
-
 private:
+    // The backend device object was destroyed from outside while facades hung on it: the
+    // device becomes invalid as after a removal.
+    void onBackendDestroyed();
     void deleteBackend();
     void dropInterfaces(bool scheduleDeletion);
 

@@ -44,11 +44,13 @@ public:
     // so callers may iterate while it changes.
     QList<QObject *> backends() const { return m_backends; }
 
-private Q_SLOTS:
-    void _k_deviceAdded(const QString &udi);
-    void _k_deviceRemoved(const QString &udi);
-
 private:
+    // A backend's deviceAdded: a part still held for udi gets a backend object again, then
+    // the notifier announces the device.
+    void onBackendDeviceAdded(const QString &udi);
+    // A backend's deviceRemoved: the part of udi drops its backend object and facades, then
+    // the notifier announces the removal.
+    void onBackendDeviceRemoved(const QString &udi);
     // Drops the entries of parts that are gone, once the cache has grown to twice its size at
     // the last sweep, so that the sweeps cost a constant time per part made.
     void sweepIfGrown();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The device model: the interface vocabulary, the facade mechanics, the generic facade, the
-// per-thread manager with its cache and hotplug, and the device handle.
+// The core: the interface vocabulary, the facade mechanics, the generic facade, the per-thread
+// manager with its cache and hotplug, and the device handle.
 #include "backends/fake/fakedevice.h"
 #include "backends/fake/fakemanager.h"
 #include "backendregistry_p.h"
@@ -91,7 +91,7 @@ const QList<BackendFactory> testFactories = {
 
 } // namespace
 
-class tst_Model : public QObject
+class tst_Core : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -135,20 +135,20 @@ private Q_SLOTS:
     void handleTravelsInVariantsAndQueuedConnections();
 };
 
-void tst_Model::init()
+void tst_Core::init()
 {
     useMachine(QStringLiteral("machine.xml"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
     DeviceNotifier::instance();
 }
 
-void tst_Model::cleanupTestCase()
+void tst_Core::cleanupTestCase()
 {
     // Kept past the manager on purpose: destroyed at program exit, after the application.
     staticDevices().append(Device(fakeUdi("computer")));
 }
 
-void tst_Model::typeToString_data()
+void tst_Core::typeToString_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("name");
@@ -162,7 +162,7 @@ void tst_Model::typeToString_data()
     QTest::newRow("negative") << -1 << QString();
 }
 
-void tst_Model::typeToString()
+void tst_Core::typeToString()
 {
     QFETCH(int, type);
     QFETCH(QString, name);
@@ -171,7 +171,7 @@ void tst_Model::typeToString()
     QCOMPARE(result.isNull(), name.isNull());
 }
 
-void tst_Model::stringToType_data()
+void tst_Core::stringToType_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("type");
@@ -184,7 +184,7 @@ void tst_Model::stringToType_data()
     QTest::newRow("not a type") << "Toaster" << -1;
 }
 
-void tst_Model::stringToType()
+void tst_Core::stringToType()
 {
     QFETCH(QString, name);
     QFETCH(int, type);
@@ -193,7 +193,7 @@ void tst_Model::stringToType()
     QCOMPARE(int(result), type);
 }
 
-void tst_Model::typeDescription_data()
+void tst_Core::typeDescription_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("description");
@@ -206,7 +206,7 @@ void tst_Model::typeDescription_data()
     QTest::newRow("gap 13") << 13 << QString();
 }
 
-void tst_Model::typeDescription()
+void tst_Core::typeDescription()
 {
     QFETCH(int, type);
     QFETCH(QString, description);
@@ -215,7 +215,7 @@ void tst_Model::typeDescription()
     QCOMPARE(result.isNull(), description.isNull());
 }
 
-void tst_Model::errorTypeRegistered()
+void tst_Core::errorTypeRegistered()
 {
     const QMetaType type = QMetaType::fromName("Corvane::ErrorType");
     QVERIFY(type.isValid());
@@ -225,7 +225,7 @@ void tst_Model::errorTypeRegistered()
     QVERIFY(QMetaType::fromName("QMap<QString,int>").isValid());
 }
 
-void tst_Model::interfaceTypeTable()
+void tst_Core::interfaceTypeTable()
 {
     // One row for every named type but Unknown and Last, and the fake serves each of them.
     QSet<DeviceInterface::Type> named;
@@ -256,7 +256,7 @@ void tst_Model::interfaceTypeTable()
     }
 }
 
-void tst_Model::facadeDefaultsWhenBackendGone()
+void tst_Core::facadeDefaultsWhenBackendGone()
 {
     auto *device = new FakeDevice(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
     QScopedPointer<DeviceInterface> facade(DevicePrivate::createFacade(
@@ -274,7 +274,7 @@ void tst_Model::facadeDefaultsWhenBackendGone()
     QVERIFY(!generic->propertyExists(QStringLiteral("name")));
 }
 
-void tst_Model::facadeDestroysBackendOnce()
+void tst_Core::facadeDestroysBackendOnce()
 {
     FakeDevice device(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
     QPointer<QObject> backend = device.makeInterface(DeviceInterface::GenericInterface);
@@ -285,7 +285,7 @@ void tst_Model::facadeDestroysBackendOnce()
     QVERIFY(device.children().isEmpty());
 }
 
-void tst_Model::genericFacadeRelaysSignals()
+void tst_Core::genericFacadeRelaysSignals()
 {
     FakeDevice device(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
     QScopedPointer<DeviceInterface> facade(DevicePrivate::createFacade(
@@ -321,7 +321,7 @@ public:
     }
 };
 
-void tst_Model::relayOfMissingSignalsIsSilent()
+void tst_Core::relayOfMissingSignalsIsSilent()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     auto *backend = new SilentGeneric;
@@ -331,7 +331,7 @@ void tst_Model::relayOfMissingSignalsIsSilent()
     QVERIFY(facade->isValid());
 }
 
-void tst_Model::foreignBackendGivesNoFacade()
+void tst_Core::foreignBackendGivesNoFacade()
 {
     QObject plain;
     QCOMPARE(DevicePrivate::createFacade(DeviceInterface::GenericInterface, &plain), nullptr);
@@ -339,7 +339,7 @@ void tst_Model::foreignBackendGivesNoFacade()
     QCOMPARE(DevicePrivate::createFacade(DeviceInterface::Last, &plain), nullptr);
 }
 
-void tst_Model::noBackendWithoutMachine()
+void tst_Core::noBackendWithoutMachine()
 {
     useMachine(QString());
     QVERIFY(Device::allDevices().isEmpty());
@@ -349,7 +349,7 @@ void tst_Model::noBackendWithoutMachine()
     QVERIFY(DeviceManagerPrivate::self()->backends().isEmpty());
 }
 
-void tst_Model::backendSelection_data()
+void tst_Core::backendSelection_data()
 {
     QTest::addColumn<bool>("set");
     QTest::addColumn<QByteArray>("machineFile");
@@ -361,7 +361,7 @@ void tst_Model::backendSelection_data()
             << true << QByteArray("machine.xml") << QStringList{"fake"};
 }
 
-void tst_Model::backendSelection()
+void tst_Core::backendSelection()
 {
     QFETCH(bool, set);
     QFETCH(QByteArray, machineFile);
@@ -381,7 +381,7 @@ void tst_Model::backendSelection()
     QCOMPARE(names, created);
 }
 
-void tst_Model::deviceFromMachineFile()
+void tst_Core::deviceFromMachineFile()
 {
     const Device disk(fakeUdi("storage_serial_HD56890I"));
     QVERIFY(disk.isValid());
@@ -406,7 +406,7 @@ void tst_Model::deviceFromMachineFile()
     QCOMPARE(Device::listFromType(DeviceInterface::Block, fakeUdi("computer")).size(), 2);
 }
 
-void tst_Model::nullDeviceAndRootParentShareNullPrivate()
+void tst_Core::nullDeviceAndRootParentShareNullPrivate()
 {
     DeviceManagerPrivate *manager = DeviceManagerPrivate::self();
     const Device null;
@@ -421,7 +421,7 @@ void tst_Model::nullDeviceAndRootParentShareNullPrivate()
     QVERIFY(!null.parent().isValid());
 }
 
-void tst_Model::udiOutsideFakeRootIsInvalid()
+void tst_Core::udiOutsideFakeRootIsInvalid()
 {
     const Device outside(QStringLiteral("/org/example/other/computer"));
     QVERIFY(!outside.isValid());
@@ -430,7 +430,7 @@ void tst_Model::udiOutsideFakeRootIsInvalid()
     QVERIFY(!Device(fakeUdi("no-such-device")).isValid());
 }
 
-void tst_Model::handlesShareOnePartAndFacade()
+void tst_Core::handlesShareOnePartAndFacade()
 {
     const QString udi = fakeUdi("acpi_CPU0");
     Device first(udi);
@@ -450,7 +450,7 @@ void tst_Model::handlesShareOnePartAndFacade()
     QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(13)), nullptr);
 }
 
-void tst_Model::facadeOutlivesTemporaryHandle()
+void tst_Core::facadeOutlivesTemporaryHandle()
 {
     QPointer<GenericInterface> generic = Device(fakeUdi("acpi_BAT0")).as<GenericInterface>();
     QVERIFY(generic);
@@ -460,7 +460,7 @@ void tst_Model::facadeOutlivesTemporaryHandle()
     QVERIFY(!generic);
 }
 
-void tst_Model::removalAndReturnOfDevice()
+void tst_Core::removalAndReturnOfDevice()
 {
     const QString udi = fakeUdi("acpi_BAT0");
     Device battery(udi);
@@ -501,7 +501,7 @@ void tst_Model::removalAndReturnOfDevice()
     QCOMPARE(after->property(QStringLiteral("name")).toString(), QStringLiteral("Battery Bay"));
 }
 
-void tst_Model::handleMadeBeforeDeviceIsKnown()
+void tst_Core::handleMadeBeforeDeviceIsKnown()
 {
     const QString udi = fakeUdi("acpi_BAT0");
     fakeManager()->unplug(udi);
@@ -517,7 +517,7 @@ void tst_Model::handleMadeBeforeDeviceIsKnown()
     QVERIFY(early.isValid());
 }
 
-void tst_Model::lastHandleDropsCacheEntry()
+void tst_Core::lastHandleDropsCacheEntry()
 {
     const QString udi = fakeUdi("acpi_CPU0");
     QPointer<QObject> firstBackend;
@@ -531,7 +531,7 @@ void tst_Model::lastHandleDropsCacheEntry()
     QVERIFY(Device(udi).isValid());
 }
 
-void tst_Model::backendDestroyedFromOutside_data()
+void tst_Core::backendDestroyedFromOutside_data()
 {
     QTest::addColumn<bool>("withFacade");
     QTest::addColumn<bool>("returnedFirst");
@@ -540,7 +540,7 @@ void tst_Model::backendDestroyedFromOutside_data()
     QTest::newRow("facade made after the device returned") << true << true;
 }
 
-void tst_Model::backendDestroyedFromOutside()
+void tst_Core::backendDestroyedFromOutside()
 {
     QFETCH(bool, withFacade);
     QFETCH(bool, returnedFirst);
@@ -567,7 +567,7 @@ void tst_Model::backendDestroyedFromOutside()
     QCOMPARE(removed.count(), 0);
 }
 
-void tst_Model::partAwaitingDeletionIsReplaced()
+void tst_Core::partAwaitingDeletionIsReplaced()
 {
     const QString udi = fakeUdi("acpi_BAT0");
     QPointer<DevicePrivate> old;
@@ -594,7 +594,7 @@ void tst_Model::partAwaitingDeletionIsReplaced()
     QVERIFY(fresh.as<GenericInterface>());
 }
 
-void tst_Model::sweptCacheKeepsLiveParts()
+void tst_Core::sweptCacheKeepsLiveParts()
 {
     const QString udi = fakeUdi("acpi_CPU0");
     const Device cpu(udi);
@@ -609,7 +609,7 @@ void tst_Model::sweptCacheKeepsLiveParts()
     QVERIFY(cpu.isValid());
 }
 
-void tst_Model::threadsHaveTheirOwnMachine()
+void tst_Core::threadsHaveTheirOwnMachine()
 {
     const QString udi = fakeUdi("acpi_BAT0");
     DeviceNotifier *mainNotifier = DeviceNotifier::instance();
@@ -633,7 +633,7 @@ void tst_Model::threadsHaveTheirOwnMachine()
     QVERIFY(stillValidAfterUnplug);
 }
 
-void tst_Model::handleOutlivesItsManager()
+void tst_Core::handleOutlivesItsManager()
 {
     Device survivor(fakeUdi("acpi_CPU0"));
     QPointer<GenericInterface> generic = survivor.as<GenericInterface>();
@@ -661,7 +661,7 @@ void tst_Model::handleOutlivesItsManager()
     QVERIFY(!fromThread.isValid());
 }
 
-void tst_Model::handlesCompareAndHashByUdi()
+void tst_Core::handlesCompareAndHashByUdi()
 {
     const Device cpu(fakeUdi("acpi_CPU0"));
     const Device sameCpu(fakeUdi("acpi_CPU0"));
@@ -690,7 +690,7 @@ void tst_Model::handlesCompareAndHashByUdi()
     QVERIFY(set.contains(Device(fakeUdi("acpi_BAT0"))));
 }
 
-void tst_Model::handleSwapsAndMoves()
+void tst_Core::handleSwapsAndMoves()
 {
     Device cpu(fakeUdi("acpi_CPU0"));
     Device battery(fakeUdi("acpi_BAT0"));
@@ -721,7 +721,7 @@ void tst_Model::handleSwapsAndMoves()
     QVERIFY(cpuFacade);
 }
 
-void tst_Model::handleTravelsInVariantsAndQueuedConnections()
+void tst_Core::handleTravelsInVariantsAndQueuedConnections()
 {
     const Device cpu(fakeUdi("acpi_CPU0"));
     QCOMPARE(QMetaType::fromName("Corvane::Device"), QMetaType::fromType<Device>());
@@ -755,5 +755,5 @@ void tst_Model::handleTravelsInVariantsAndQueuedConnections()
     QCOMPARE(received.at(1), cpu);
 }
 
-CORVANE_TEST(tst_Model)
-#include "tst_model.moc"
+CORVANE_TEST(tst_Core)
+#include "tst_core.moc"
