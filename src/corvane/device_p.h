@@ -67,6 +67,7 @@ public:
     template<class Facade>
     static DeviceInterface *makeFacade(QObject *backendObject)
     {
+        DeviceInterfacePrivate::checkRelays(backendObject, &Facade::staticMetaObject);
         return new Facade(backendObject);
     }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The core: the interface vocabulary, the facade mechanics, the generic facade, the per-thread
 // manager with its cache and hotplug, and the device handle.
+#include "backends/fake/fakebattery.h"
 #include "backends/fake/fakedevice.h"
+#include "backends/fake/fakegenericinterface.h"
 #include "backends/fake/fakemanager.h"
 #include "backendregistry_p.h"
 #include "device_p.h"
@@ -13,7 +15,9 @@
 
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
+#include <Corvane/Battery>
 #include <Corvane/GenericInterface>
+#include <Corvane/StorageAccess>
 #include <corvane/ifaces/genericinterface.h>
 
 #include <QtCore/QMetaEnum>
@@ -23,7 +27,9 @@
 #include <thread>
 
 using namespace Corvane;
+using Corvane::Backends::Fake::FakeBattery;
 using Corvane::Backends::Fake::FakeDevice;
+using Corvane::Backends::Fake::FakeGenericInterface;
 using Corvane::Backends::Fake::FakeManager;
 using ChangeMap = QMap<QString, int>;
 
@@ -111,6 +117,8 @@ private Q_SLOTS:
     void facadeDestroysBackendOnce();
     void genericFacadeRelaysSignals();
     void relayOfMissingSignalsIsSilent();
+    void unrelayedSignals_data();
+    void unrelayedSignals();
     void foreignBackendGivesNoFacade();
 
     void noBackendWithoutMachine();
@@ -329,6 +337,55 @@ void tst_Core::relayOfMissingSignalsIsSilent()
             DevicePrivate::createFacade(DeviceInterface::GenericInterface, backend));
     QVERIFY(facade);
     QVERIFY(facade->isValid());
+}
+
+// A generic backend whose conditionRaised is an ordinary function rather than a signal: it
+// builds against the contract, but its facade could never relay the condition.
+class HalfSignalledGeneric : public QObject, public Ifaces::GenericInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(Corvane::Ifaces::GenericInterface)
+public:
+    QVariant property(const QString &) const override { return QVariant(); }
+    QMap<QString, QVariant> allProperties() const override { return {}; }
+    bool propertyExists(const QString &) const override { return false; }
+    void conditionRaised(const QString &, const QString &) override { }
+
+Q_SIGNALS:
+    void propertyChanged(const QMap<QString, int> &changes) override;
+};
+
+void tst_Core::unrelayedSignals_data()
+{
+    QTest::addColumn<const QMetaObject *>("backendClass");
+    QTest::addColumn<const QMetaObject *>("facadeClass");
+    QTest::addColumn<QList<QByteArray>>("unrelayed");
+    QTest::newRow("an ordinary function is no signal")
+            << &HalfSignalledGeneric::staticMetaObject << &GenericInterface::staticMetaObject
+            << QList<QByteArray>{"conditionRaised(QString,QString)"};
+    QTest::newRow("every signal there")
+            << &FakeGenericInterface::staticMetaObject << &GenericInterface::staticMetaObject
+            << QList<QByteArray>();
+    // Repairing is optional: its two signals may be missing, the others not.
+    QTest::newRow("optional signals left out")
+            << &QObject::staticMetaObject << &StorageAccess::staticMetaObject
+            << QList<QByteArray>{"accessibilityChanged(bool,QString)",
+                                 "setupDone(Corvane::ErrorType,QVariant,QString)",
+                                 "teardownDone(Corvane::ErrorType,QVariant,QString)",
+                                 "setupRequested(QString)", "teardownRequested(QString)"};
+    // The facade's clone of a signal with a defaulted argument is no signal of its own: the
+    // fake battery declares chargeStateChanged without the default, and so without the clone.
+    QTest::newRow("defaulted argument")
+            << &FakeBattery::staticMetaObject << &Battery::staticMetaObject
+            << QList<QByteArray>();
+}
+
+void tst_Core::unrelayedSignals()
+{
+    QFETCH(const QMetaObject *, backendClass);
+    QFETCH(const QMetaObject *, facadeClass);
+    QFETCH(QList<QByteArray>, unrelayed);
+    QCOMPARE(DeviceInterfacePrivate::unrelayedSignals(backendClass, facadeClass), unrelayed);
 }
 
 void tst_Core::foreignBackendGivesNoFacade()
