@@ -12,6 +12,7 @@
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
+#include "../common/typetable.h"
 
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
@@ -164,9 +165,9 @@ void tst_Core::typeToString_data()
     QTest::newRow("StorageAccess") << int(DeviceInterface::StorageAccess) << "StorageAccess";
     QTest::newRow("Unknown") << int(DeviceInterface::Unknown) << "Unknown";
     QTest::newRow("Last") << int(DeviceInterface::Last) << "Last";
-    QTest::newRow("gap 11") << 11 << QString();
-    QTest::newRow("gap 13") << 13 << QString();
-    QTest::newRow("beyond the table") << 15 << QString();
+    for (int gap : typeValuesBetweenRows())
+        QTest::addRow("gap %d", gap) << gap << QString();
+    QTest::newRow("beyond the table") << typeValuePastTable() << QString();
     QTest::newRow("negative") << -1 << QString();
 }
 
@@ -210,8 +211,8 @@ void tst_Core::typeDescription_data()
                                          << "Portable Media Player";
     QTest::newRow("Unknown") << int(DeviceInterface::Unknown) << "Unknown";
     QTest::newRow("Last") << int(DeviceInterface::Last) << QString();
-    QTest::newRow("gap 11") << 11 << QString();
-    QTest::newRow("gap 13") << 13 << QString();
+    for (int gap : typeValuesBetweenRows())
+        QTest::addRow("gap %d", gap) << gap << QString();
 }
 
 void tst_Core::typeDescription()
@@ -247,7 +248,7 @@ void tst_Core::interfaceTypeTable()
     QCOMPARE(FakeDevice::servedTypes(), named);
     QCOMPARE(InterfaceType::find(DeviceInterface::Unknown), nullptr);
     QCOMPARE(InterfaceType::find(DeviceInterface::Last), nullptr);
-    QCOMPARE(InterfaceType::find(DeviceInterface::Type(11)), nullptr);
+    QCOMPARE(InterfaceType::find(typeValueWithoutName()), nullptr);
     QCOMPARE(InterfaceType::ofInterfaceId("org.example.Unknown/1.0"), DeviceInterface::Unknown);
 
     // Each row's id is its own contract's, and its facade is the class of its type.
@@ -503,8 +504,9 @@ void tst_Core::handlesShareOnePartAndFacade()
 
     QCOMPARE(first.asDeviceInterface(DeviceInterface::Unknown), nullptr);
     QCOMPARE(first.asDeviceInterface(DeviceInterface::Last), nullptr);
-    QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(11)), nullptr);
-    QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(13)), nullptr);
+    for (int gap : typeValuesBetweenRows())
+        QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(gap)), nullptr);
+    QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(typeValuePastTable())), nullptr);
 }
 
 void tst_Core::facadeOutlivesTemporaryHandle()

@@ -115,8 +115,9 @@ void tst_Fake::interfaceList()
     QVERIFY(device.propertyExists(QStringLiteral("interfaces")));
     QCOMPARE(device.allProperties().contains(QStringLiteral("interfaces")), true);
     QCOMPARE(device.makeInterface(DeviceInterface::Unknown), nullptr);
-    QVERIFY(!device.hasInterface(DeviceInterface::Type(11)));
-    QVERIFY(!device.hasInterface(DeviceInterface::Type(13)));
+    for (int gap : typeValuesBetweenRows())
+        QVERIFY(!device.hasInterface(DeviceInterface::Type(gap)));
+    QVERIFY(!device.hasInterface(DeviceInterface::Type(typeValuePastTable())));
 }
 
 void tst_Fake::identity()
@@ -355,7 +356,7 @@ void tst_Fake::missingFile()
     FakeManager manager(nullptr, path);
     QVERIFY(manager.allUdis().isEmpty());
     QCOMPARE(manager.udiRoot(), QStringLiteral("/org/nembra/corvane/fakehw"));
-    QCOMPARE(manager.interfaceTypes().size(), 12);
+    QCOMPARE(manager.interfaceTypes(), InterfaceType::types());
     QVERIFY(!manager.interfaceTypes().contains(DeviceInterface::Unknown));
     QVERIFY(!manager.interfaceTypes().contains(DeviceInterface::Last));
     QCOMPARE(manager.makeDevice(fakeUdi("computer")), nullptr);

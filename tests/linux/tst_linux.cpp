@@ -64,18 +64,13 @@ QByteArray withoutLine(const QByteArray &text, const QByteArray &needle)
     return lines.join('\n');
 }
 
+// The types the device offers besides the generic interface, in the order of the table.
 QStringList typeNames(const Device &device)
 {
-    static const DeviceInterface::Type types[] = {
-        DeviceInterface::Processor, DeviceInterface::Block, DeviceInterface::StorageAccess,
-        DeviceInterface::StorageDrive, DeviceInterface::OpticalDrive,
-        DeviceInterface::StorageVolume, DeviceInterface::OpticalDisc, DeviceInterface::Camera,
-        DeviceInterface::PortableMediaPlayer, DeviceInterface::Battery,
-        DeviceInterface::NetworkShare};
     QStringList names;
-    for (DeviceInterface::Type type : types) {
-        if (device.isDeviceInterface(type))
-            names.append(DeviceInterface::typeToString(type));
+    for (const InterfaceType &row : InterfaceType::all()) {
+        if (row.type != DeviceInterface::GenericInterface && device.isDeviceInterface(row.type))
+            names.append(DeviceInterface::typeToString(row.type));
     }
     return names;
 }
