@@ -4,9 +4,11 @@
 #include "laptoptestbed.h"
 
 #include "backends/linux/linuxmanager.h"
+#include "device_p.h"
 #include "devicemanager_p.h"
 
 #include "../common/testregistry.h"
+#include "../common/typetable.h"
 
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
@@ -62,18 +64,13 @@ QByteArray withoutLine(const QByteArray &text, const QByteArray &needle)
     return lines.join('\n');
 }
 
+// The types the device offers besides the generic interface, in the order of the table.
 QStringList typeNames(const Device &device)
 {
-    static const DeviceInterface::Type types[] = {
-        DeviceInterface::Processor, DeviceInterface::Block, DeviceInterface::StorageAccess,
-        DeviceInterface::StorageDrive, DeviceInterface::OpticalDrive,
-        DeviceInterface::StorageVolume, DeviceInterface::OpticalDisc, DeviceInterface::Camera,
-        DeviceInterface::PortableMediaPlayer, DeviceInterface::Battery,
-        DeviceInterface::NetworkShare};
     QStringList names;
-    for (DeviceInterface::Type type : types) {
-        if (device.isDeviceInterface(type))
-            names.append(DeviceInterface::typeToString(type));
+    for (const InterfaceType &row : InterfaceType::all()) {
+        if (row.type != DeviceInterface::GenericInterface && device.isDeviceInterface(row.type))
+            names.append(DeviceInterface::typeToString(row.type));
     }
     return names;
 }
@@ -100,6 +97,7 @@ private Q_SLOTS:
     void cameraAndPlayer();
     void networkShares();
     void genericProperties();
+    void facadeSignalsHaveBackendSignals();
     void queriesAndPaths();
 
     void hotplugAddAndRemove();
@@ -445,6 +443,31 @@ void tst_Linux::genericProperties()
     QCOMPARE(generic->property(QStringLiteral("ID_FS_TYPE")), QVariant());
     QCOMPARE(generic->allProperties().value(QStringLiteral("DEVNAME")),
              QVariant(QStringLiteral("/dev/sda")));
+}
+
+void tst_Linux::facadeSignalsHaveBackendSignals()
+{
+    // Each Linux class declares every signal of its facade (but for the contract's optional
+    // ones), so that the facade relays all of them. The laptop has a device of every type the
+    // backend serves.
+    const auto *manager = qobject_cast<Ifaces::DeviceManager *>(
+            DeviceManagerPrivate::self()->backends().value(0));
+    QVERIFY(manager);
+    const QSet<DeviceInterface::Type> types = manager->interfaceTypes();
+    QVERIFY(!types.isEmpty());
+    for (DeviceInterface::Type type : types) {
+        const QString name = DeviceInterface::typeToString(type);
+        const QList<Device> devices = Device::listFromType(type);
+        QVERIFY2(!devices.isEmpty(),
+                 qPrintable(QStringLiteral("no device of the laptop offers %1: add one to "
+                                           "tests/data/linux/laptop.umockdev").arg(name)));
+        QObject *object = DeviceManagerPrivate::self()
+                                  ->privateForUdi(devices.constFirst().udi())
+                                  ->interfaceBackendObject(type);
+        QVERIFY2(object, qPrintable(name));
+        const QByteArray unrelayed = unrelayedSignalsOf(object, type);
+        QVERIFY2(unrelayed.isEmpty(), unrelayed.constData());
+    }
 }
 
 void tst_Linux::queriesAndPaths()
