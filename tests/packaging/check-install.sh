@@ -96,6 +96,31 @@ grep -Eq "^ *SONAME +lib$name\.so\.0$" "$log" ||
     fail "the SONAME of $library is not lib$name.so.0" \
          "Set OUTPUT_NAME $name and SOVERSION to the major version on the library target."
 
+step "checking the requirements of $pc_name.pc against what $library links"
+# Every module the file requires is linked, and every library linked (but the C and C++ runtime)
+# comes from a required module: otherwise pkg-config --static and the -dev package's
+# dependencies go wrong.
+needed=$(objdump -p "$library" | awk '$1 == "NEEDED" {print $2}')
+runtime='^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-_a-z0-9]*)\.so'
+covered=""
+for module in $(pkg-config --print-requires --print-requires-private "$pc_name" | awk '{print $1}'); do
+    for flag in $(pkg-config --libs-only-l "$module"); do
+        soname=$(grep -E "^lib${flag#-l}\.so" <<<"$needed")
+        [ -n "$soname" ] || fail "$pc_name.pc requires $module, whose ${flag#-l} $library does not link" \
+            "Take $module out of the requirements in src/CMakeLists.txt (corvane_pc_requires_private)."
+        covered+="$soname"$'\n'
+    done
+done
+for soname in $needed; do
+    grep -Eq "$runtime" <<<"$soname" || grep -qxF "$soname" <<<"$covered" ||
+        fail "$library links $soname, which no requirement of $pc_name.pc gives" \
+             "Requires: $(pkg-config --print-requires "$pc_name" | tr '\n' ' ')" \
+             "Requires.private: $(pkg-config --print-requires-private "$pc_name" | tr '\n' ' ')" \
+             "Add its pkg-config module to corvane_pc_requires_private in src/CMakeLists.txt."
+done
+echo "check-install:   $pc_name.pc requires $(pkg-config --print-requires "$pc_name" | xargs)," \
+     "privately $(pkg-config --print-requires-private "$pc_name" | xargs)"
+
 step "checking the exported symbols"
 nm -D --defined-only -C "$library" >"$work/symbols" 2>"$log" ||
     fail "nm -D could not read $library" "Install binutils."
