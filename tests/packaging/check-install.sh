@@ -298,7 +298,7 @@ check_package() {
     dpkg-deb -I "$deb" >"$work/$name.info" 2>"$log" || fail "dpkg-deb -I cannot read $deb"
     dpkg-deb -c "$deb" | awk '{print $6}' >"$work/$name.files"
     while [ "$1" != -- ]; do
-        grep -Eq "^ $1" "$work/$name.info" ||
+        grep -Eq "^ +$1" "$work/$name.info" ||
             fail "the control data of $name lacks '$1':" "$(cat "$work/$name.info")"
         shift
     done
@@ -355,7 +355,9 @@ for deb in "$build"/deb/corvane-hw_"$version"_*.deb "$build"/deb/corvane6-l10n_"
 done
 "${clean_env[@]}" LANG=de_DE.UTF-8 "$root/usr/bin/corvane-hw" types >"$work/types.de" 2>"$log" &&
     grep -q 'NetworkShare *Netzwerkfreigabe' "$work/types.de" ||
-    fail "the packaged corvane-hw shows no German descriptions from the packaged translations"
+    fail "the packaged corvane-hw shows no German descriptions from the packaged translations" \
+         "It looks for them in share/locale beside its bin/ folder; corvane6-l10n installs them."
+echo "check-install:   packaged corvane-hw types in German: $(grep NetworkShare "$work/types.de" | tr -s ' ')"
 
 rm -rf "$work"
 echo "check-install: all checks passed"
