@@ -799,6 +799,20 @@ void tst_Tool::failedWritesEndTheTool_data()
             << QStringLiteral("corvane-hw: cannot write the output (Broken pipe); it is "
                               "incomplete. Check the disk or the program reading the output\n"
                               "status 3\n");
+    // The tool ignores SIGPIPE itself, whatever it inherits: a listing far longer than the
+    // pipe holds, read by head, ends with the documented status rather than 141.
+    QTest::newRow("reader gone, SIGPIPE at its default")
+            << QStringLiteral("machine=$(mktemp); root=/org/nembra/corvane/fakehw/computer; "
+                              "echo \"<machine><device udi='$root'/>\" >\"$machine\"; "
+                              "printf \"<device udi='$root/%d'><property key='parent'>$root"
+                              "</property></device>\\n\" {1..20000} >>\"$machine\"; "
+                              "echo '</machine>' >>\"$machine\"; "
+                              "env --default-signal=PIPE \"$HW\" --machine \"$machine\" tree "
+                              "| head -1 >/dev/null; status=${PIPESTATUS[0]}; rm \"$machine\"; "
+                              "echo \"status $status\" >&2")
+            << QStringLiteral("corvane-hw: cannot write the output (Broken pipe); it is "
+                              "incomplete. Check the disk or the program reading the output\n"
+                              "status 3\n");
 }
 
 void tst_Tool::failedWritesEndTheTool()

@@ -23,6 +23,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -587,6 +588,10 @@ std::optional<int> usageProblem(const QCommandLineParser &parser, bool parsed,
 
 int main(int argc, char *argv[])
 {
+    // A reader that goes away (`corvane-hw tree | head -1`) makes the next write fail with
+    // EPIPE instead of killing the tool, so that it ends as every failed write does: with a
+    // message and the exit status 3 (Output::write).
+    std::signal(SIGPIPE, SIG_IGN);
     // The tool carries the library's objects: its translations are those of its own prefix.
     Corvane::I18n::useProgramPrefix();
     QCoreApplication app(argc, argv);
