@@ -195,7 +195,8 @@ int Shell::run(int input, bool interactive)
             break;
         if (!interactive && !m_out.isJson())
             m_out.line(QStringLiteral("> ") + line);
-        if (!runLine(line))
+        // A line the machine could not be asked about (the application quit) did not run.
+        if (!runLine(line) || !m_control.failure().isEmpty())
             allRan = false;
         waitForOutcomes();
         m_control.settle();
@@ -286,10 +287,9 @@ void Shell::result(const QString &command, const QString &udi, bool ok, const QS
         m_out.error(QStringLiteral("%1 %2: %3").arg(command, udi, m_control.failure()));
         return;
     }
-    if (!m_control.failure().isEmpty()) {
-        m_out.error(QStringLiteral("%1 %2: %3").arg(command, udi, m_control.failure()));
-        return;
-    }
+    // The machine's own reason, a limit of an application's socket for one, before the
+    // shell's guess.
+    const QString reason = m_control.refusal().isEmpty() ? refusal : m_control.refusal();
     // A request the backend announced is under way; its Done signal tells the outcome.
     const bool pending = ok && m_printer.pendingRequests() > 0;
     if (m_out.isJson()) {
@@ -297,12 +297,12 @@ void Shell::result(const QString &command, const QString &udi, bool ok, const QS
                            {QStringLiteral("udi"), udi},
                            {QStringLiteral("ok"), ok}};
         if (!ok)
-            object.insert(QStringLiteral("refused"), refusal);
+            object.insert(QStringLiteral("refused"), reason);
         if (pending)
             object.insert(QStringLiteral("pending"), true);
         m_out.object(object);
     } else {
-        m_out.line(!ok      ? QStringLiteral("%1 %2: refused: %3").arg(command, udi, refusal)
+        m_out.line(!ok      ? QStringLiteral("%1 %2: refused: %3").arg(command, udi, reason)
                    : pending ? QStringLiteral("%1 %2: requested").arg(command, udi)
                              : QStringLiteral("%1 %2: done").arg(command, udi));
     }
@@ -435,6 +435,10 @@ bool Shell::runAddition(const QString &command, const QList<Token> &tokens, cons
         }
         if (m_control.addDevice(udi, properties, &error))
             added.append(udi);
+    }
+    if (added.isEmpty() && !m_control.failure().isEmpty()) {
+        m_out.error(QStringLiteral("%1: %2").arg(command, m_control.failure()));
+        return false;
     }
     if (added.isEmpty()) {
         if (m_out.isJson())
