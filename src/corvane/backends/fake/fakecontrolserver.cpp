@@ -411,10 +411,12 @@ void FakeControlServer::onBytesWritten()
 {
     auto *socket = qobject_cast<QLocalSocket *>(sender());
     Client *client = socket ? find(socket) : nullptr;
-    if (!client)
+    if (!client || !client->reply)
         return;
+    // A client that reads its long reply is busy; one that only takes in events is not, or
+    // a machine's steady events would keep every idle client in its place.
     client->active.start();
-    if (client->reply && !m_longReplyTimer.isActive())
+    if (!m_longReplyTimer.isActive())
         m_longReplyTimer.start();
 }
 

@@ -48,7 +48,7 @@ public:
         qsizetype lineLength = maxLineLength;
         qint64 queuedOutput = maxQueuedOutput;
         int clients = maxClients;
-        // A client that connected, sent a line or read some of its output this recently, in
+        // A client that connected, sent a line or read some of a long reply this recently, in
         // milliseconds, is busy: it keeps its place when a new client finds all places taken.
         int busyTime = 5000;
         // A line begun and not grown for this long, in milliseconds, closes its connection.

@@ -57,15 +57,6 @@ QString FakeSnapshotWriter::next(qsizetype size)
     return std::exchange(m_text, QString());
 }
 
-QString FakeSnapshotWriter::whole(const FakeManager *machine)
-{
-    FakeSnapshotWriter writer(machine);
-    QString text;
-    while (!writer.atEnd())
-        text += writer.next(64 * 1024);
-    return text;
-}
-
 } // namespace Fake
 } // namespace Backends
 } // namespace Corvane

@@ -28,9 +28,6 @@ public:
     QString next(qsizetype size);
     bool atEnd() const { return m_ended; }
 
-    // The whole text at once.
-    static QString whole(const FakeManager *machine);
-
 private:
     QPointer<const FakeManager> m_machine;
     QString m_text;
