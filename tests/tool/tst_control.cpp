@@ -273,6 +273,20 @@ QByteArray request(int id, const char *call, const QJsonObject &args = QJsonObje
             + '\n';
 }
 
+// AddressSanitizer keeps freed memory in quarantine and pads every allocation: the bounds on
+// the application's memory hold for a plain build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memoryIsPlain = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memoryIsPlain = false;
+#else
+constexpr bool memoryIsPlain = true;
+#endif
+#else
+constexpr bool memoryIsPlain = true;
+#endif
+
 QString mebibytes(qint64 kibibytes)
 {
     return QString::number(double(kibibytes) / 1024, 'f', 1);
@@ -709,7 +723,9 @@ void tst_Control::attachFailsWhenTheApplicationQuits()
 
 void tst_Control::slowReadersOfABigSnapshot()
 {
-    // 20,000 devices of a kilobyte each: a snapshot of over 20 MB.
+    // 20,000 devices of a kilobyte each: a snapshot of over 20 MB (a tenth under valgrind,
+    // with CORVANE_TEST_SMALL).
+    const int count = qEnvironmentVariableIsSet("CORVANE_TEST_SMALL") ? 2000 : 20000;
     const QString machine = m_directory->filePath(QStringLiteral("big.xml"));
     {
         QFile file(machine);
@@ -717,7 +733,7 @@ void tst_Control::slowReadersOfABigSnapshot()
         const QByteArray blob(1000, 'x');
         file.write("<machine>\n<device udi=\"/org/nembra/corvane/fakehw/computer\">"
                    "<property key=\"name\">Computer</property></device>\n");
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < count; ++i)
             file.write(QStringLiteral("<device udi=\"/org/nembra/corvane/fakehw/d%1\"><property "
                                       "key=\"parent\">/org/nembra/corvane/fakehw/computer"
                                       "</property><property key=\"blob\">")
@@ -801,7 +817,7 @@ void tst_Control::slowReadersOfABigSnapshot()
             ++devices;
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(devices, 20001);
+    QCOMPARE(devices, count + 1);
 
     // Every client has up to 4 MiB of output queued, whatever the size of the machine.
     const Memory after = application.memory();
@@ -809,7 +825,7 @@ void tst_Control::slowReadersOfABigSnapshot()
           "answer to another client while a snapshot was written: %lld ms",
           qPrintable(QString::number(text.size() / 1e6, 'f', 1)), qPrintable(mebibytes(idle.resident)),
           qPrintable(mebibytes(pressed.resident)), qPrintable(mebibytes(after.peak)), slowest);
-    QVERIFY2(after.peak <= idle.resident + 16 * 4 * 1024,
+    QVERIFY2(!memoryIsPlain || after.peak <= idle.resident + 16 * 4 * 1024,
              qPrintable(QStringLiteral("peak %1 MiB, idle %2 MiB")
                                 .arg(mebibytes(after.peak), mebibytes(idle.resident))));
 }
@@ -937,7 +953,7 @@ void tst_Control::floodsStopAtTheirLimits()
           qPrintable(mebibytes(idle.resident)), stored + 1, qPrintable(mebibytes(texts.resident)),
           qPrintable(mebibytes(after.peak)));
     // The texts at two bytes a character, and each added device with its facades.
-    QVERIFY2(after.peak <= 2 * idle.resident + 2 * 64 * 1024 + 10000 * 16,
+    QVERIFY2(!memoryIsPlain || after.peak <= 2 * idle.resident + 2 * 64 * 1024 + 10000 * 16,
              qPrintable(QStringLiteral("peak %1 MiB, idle %2 MiB")
                                 .arg(mebibytes(after.peak), mebibytes(idle.resident))));
 }
