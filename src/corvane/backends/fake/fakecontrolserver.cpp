@@ -175,7 +175,7 @@ struct FakeControlServer::Client
     QByteArray pending; // what was read and not yet taken as lines
     QByteArray held; // output that waits for the long reply under way to end
     std::unique_ptr<LongReply> reply;
-    QElapsedTimer active; // since it connected, sent a line or read output
+    QElapsedTimer active; // since it connected, sent a line or read some of a long reply
     QElapsedTimer grown; // since its unfinished line last grew
     bool filtered = false;
     Corvane::Predicate query;
@@ -587,7 +587,8 @@ void FakeControlServer::continueLongReply(QLocalSocket *socket, const QElapsedTi
     socket->write(reply.inParts ? jsonLine(replyObject()) : QByteArray("\"}\n"));
     client->reply.reset();
     socket->write(std::exchange(client->held, QByteArray()));
-    // The lines that waited for the reply.
+    // The lines that waited for the reply; an unfinished one could not grow meanwhile.
+    client->grown.start();
     processInput(socket);
 }
 
