@@ -114,7 +114,8 @@ int Shell::run(int input, bool interactive)
             break;
         if (!interactive && !m_out.isJson())
             m_out.line(QStringLiteral("> ") + line);
-        if (!runLine(line))
+        // A line the machine could not be asked about (the application quit) did not run.
+        if (!runLine(line) || !m_control.failure().isEmpty())
             allRan = false;
         waitForOutcomes();
         m_control.settle();

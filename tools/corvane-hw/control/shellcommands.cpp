@@ -301,6 +301,9 @@ void Shell::result(const QString &command, const QString &udi, bool ok, const QS
         m_out.error(QStringLiteral("%1 %2: %3").arg(command, udi, m_control.failure()));
         return;
     }
+    // The machine's own reason, a limit of an application's socket for one, before the
+    // shell's guess.
+    const QString reason = m_control.refusal().isEmpty() ? refusal : m_control.refusal();
     // A request the backend announced is under way; its Done signal tells the outcome.
     const bool pending = ok && m_printer.pendingRequests() > 0;
     if (m_out.isJson()) {
@@ -308,12 +311,12 @@ void Shell::result(const QString &command, const QString &udi, bool ok, const QS
                            {QStringLiteral("udi"), udi},
                            {QStringLiteral("ok"), ok}};
         if (!ok)
-            object.insert(QStringLiteral("refused"), refusal);
+            object.insert(QStringLiteral("refused"), reason);
         if (pending)
             object.insert(QStringLiteral("pending"), true);
         m_out.object(object);
     } else {
-        m_out.line(!ok      ? QStringLiteral("%1 %2: refused: %3").arg(command, udi, refusal)
+        m_out.line(!ok      ? QStringLiteral("%1 %2: refused: %3").arg(command, udi, reason)
                    : pending ? QStringLiteral("%1 %2: requested").arg(command, udi)
                              : QStringLiteral("%1 %2: done").arg(command, udi));
     }
@@ -322,6 +325,10 @@ void Shell::result(const QString &command, const QString &udi, bool ok, const QS
 // The outcome of an addition: a result for each device added, or the refusal.
 void Shell::added(const QString &command, const QStringList &udis, const QString &error)
 {
+    if (udis.isEmpty() && !m_control.failure().isEmpty()) {
+        m_out.error(QStringLiteral("%1: %2").arg(command, m_control.failure()));
+        return;
+    }
     if (!udis.isEmpty()) {
         for (const QString &udi : udis)
             result(command, udi, true, QString());
