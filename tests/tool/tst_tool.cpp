@@ -14,7 +14,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <cerrno>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -79,12 +84,49 @@ Run runShell(const QString &commandLine, int timeoutMs = 60000)
     return run;
 }
 
-// The largest resident size, in MiB, of any child process run so far (the tool included).
-qint64 childPeakMiB()
+// Runs a bash command line as runShell() does and gives the largest resident size, in MiB, of
+// that command and everything it ran. The figure comes from wait4() on the command's own
+// process, so a large process that another test ran earlier does not count.
+Run runMeasured(const QString &commandLine, qint64 *peakMiB)
 {
+    Run run;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return run;
+    const QByteArray outPath = QFile::encodeName(dir.filePath(QStringLiteral("out")));
+    const QByteArray errPath = QFile::encodeName(dir.filePath(QStringLiteral("err")));
+    const QByteArray script = "{ " + commandLine.toUtf8() + "\n} >'" + outPath + "' 2>'" + errPath
+            + "' </dev/null";
+    QByteArrayList environment;
+    for (char **entry = environ; *entry; ++entry) {
+        if (!qstrncmp(*entry, "CORVANE_FAKEHW=", 15) || !qstrncmp(*entry, "HW=", 3))
+            continue;
+        environment.append(*entry);
+    }
+    environment.append(QByteArrayLiteral("HW=") + CORVANE_HW_PROGRAM);
+    std::vector<char *> envp;
+    for (QByteArray &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    // timeout ends a command that never finishes; its own usage includes what it waited for.
+    QByteArray timeoutProgram("timeout"), seconds("60"), bash("bash"), dashC("-c"), body = script;
+    char *argv[] = { timeoutProgram.data(), seconds.data(), bash.data(), dashC.data(), body.data(),
+                     nullptr };
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "timeout", nullptr, nullptr, argv, envp.data()) != 0)
+        return run;
+    int status = 0;
     struct rusage usage = {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return qint64(usage.ru_maxrss) / 1024;
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    *peakMiB = qint64(usage.ru_maxrss) / 1024;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile out(QFile::decodeName(outPath)), err(QFile::decodeName(errPath));
+    if (out.open(QIODevice::ReadOnly))
+        run.out = QString::fromUtf8(out.readAll());
+    if (err.open(QIODevice::ReadOnly))
+        run.err = QString::fromUtf8(err.readAll());
+    return run;
 }
 
 QJsonObject runJson(const QStringList &arguments)
@@ -774,12 +816,13 @@ void tst_Tool::boundedInputs()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
 
-    const Run run = runShell(commandLine, 60000);
+    qint64 peakMiB = -1;
+    const Run run = runMeasured(commandLine, &peakMiB);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2((run.out + run.err).contains(message), qPrintable(run.out + run.err));
     // A stream is read up to its limit and no further: memory stays a fraction of a gigabyte
     // (a sanitized build has more of its own).
-    QVERIFY2(childPeakMiB() < 768, qPrintable(QString::number(childPeakMiB())));
+    QVERIFY2(peakMiB > 0 && peakMiB < 768, qPrintable(QString::number(peakMiB)));
 }
 
 void tst_Tool::failedWritesEndTheTool_data()
