@@ -9,6 +9,7 @@
 
 #include <Corvane/Device>
 #include <Corvane/Battery>
+#include <Corvane/StorageVolume>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaEnum>
@@ -141,9 +142,18 @@ QVariant readBack(Device &device, const KeyRule &rule)
             return device.vendor();
         case Key::Parent:
             return device.parentUdi();
+        case Key::Description:
+            return device.description();
+        case Key::Icon:
+            return device.icon();
         default:
             return QVariant();
         }
+    }
+    // The container is a device, not a property of the facade.
+    if (rule.id == Key::EncryptedContainer) {
+        const auto *volume = device.as<StorageVolume>();
+        return volume ? volume->encryptedContainer().udi() : QVariant();
     }
     // An invalid value, which matches no expectation, when the row names no facade property.
     const QObject *facade = device.asDeviceInterface(rule.type);

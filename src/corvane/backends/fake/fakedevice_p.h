@@ -32,6 +32,8 @@ class FakeDevice::Private : public QObject
 public:
     QString udi;
     FakePropertyStore properties;
+    // Raw properties whose names are not keys of the device: no interface reads them.
+    FakePropertyStore raw;
     // The types named by the "interfaces" list when the device was made: bit n for the value n,
     // and a flag for Last, the one named value beyond 31.
     quint32 interfaceBits = 0;
