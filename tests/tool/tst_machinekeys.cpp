@@ -228,10 +228,13 @@ void tst_MachineKeys::acceptedTextsReadBack()
         writer.writeEndElement();
     }
 
-    // The checker accepts every sample, except parents that name no device of the file.
+    // The checker accepts every sample, except parents and containers that name no device of
+    // the file.
     QStringList problems;
     MachineChecker checker([&](const MachineChecker::Problem &problem) {
-        if (!problem.message.startsWith(QLatin1String("parent 'sample-text' names no device")))
+        if (!problem.message.startsWith(QLatin1String("parent 'sample-text' names no device"))
+            && !problem.message.startsWith(
+                    QLatin1String("encryptedContainer 'sample-text' names no device")))
             problems.append(QStringLiteral("%1: %2").arg(problem.line).arg(problem.message));
     });
     QVERIFY(checker.check(path));

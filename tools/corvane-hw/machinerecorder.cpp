@@ -7,6 +7,7 @@
 #include "recordanonymizer.h"
 
 #include "backends/fake/fakedevice.h"
+#include "backends/fake/fakefilename.h"
 #include "backends/fake/fakekeys.h"
 #include "devicemanager_p.h"
 #include "ifaces/devicemanager.h"
@@ -198,6 +199,11 @@ QList<DeviceInterface::Type> offeredTypes(const Device &device)
 } // namespace
 
 MachineRecorder::MachineRecorder() = default;
+
+bool MachineRecorder::save(const QString &name, const QByteArray &recording, QString *error)
+{
+    return Corvane::Backends::Fake::FakeFileName::save(name, recording, error);
+}
 
 QString MachineRecorder::recordedUdi(const QString &udi)
 {

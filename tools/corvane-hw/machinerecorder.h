@@ -40,6 +40,10 @@ public:
     QByteArray record(const QList<Corvane::Device> &devices);
     QList<Loss> losses() const { return m_losses; }
 
+    // Writes a recording into the file called name (a name that is not UTF-8 included), whole
+    // or not at all. False with the reason in *error.
+    static bool save(const QString &name, const QByteArray &recording, QString *error);
+
     // The UDI a source device has in the recording (before anonymizing): the fake machine's
     // root takes the place of the source backend's root, and a backend's root device becomes
     // /computer.

@@ -13,6 +13,7 @@
 
 #include <corvane/predicate/predicate.h>
 
+#include "backends/fake/fakefilename.h"
 #include "i18n/assets_p.h"
 
 #include <QtCore/QCommandLineParser>
@@ -157,7 +158,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_HW_VERSION));
     qInstallMessageHandler(messageHandler);
 
-    const QStringList arguments = QCoreApplication::arguments();
+    // Decoded so that a file name that is not UTF-8 still names its file.
+    const QStringList arguments = Corvane::Backends::Fake::FakeFileName::arguments(argc, argv);
     const QString command = commandOf(arguments);
     const CommandInfo *info = findCommand(command);
 
@@ -313,7 +315,7 @@ int main(int argc, char *argv[])
     if (machine == QLatin1String(":sample"))
         machine = sampleMachine;
     if (!parser.isSet(machineOption))
-        machine = QString::fromLocal8Bit(qgetenv("CORVANE_FAKEHW"));
+        machine = Corvane::Backends::Fake::FakeFileName::decode(qgetenv("CORVANE_FAKEHW"));
     const bool thisComputer = !parser.isSet(machineOption) && machine.isEmpty();
     if (machine.isEmpty() && parser.isSet(machineOption)) {
         usage.error(QStringLiteral("--machine needs a file name, or :sample for the built-in "
