@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // corvane-hw record of the described laptop: the recording, read through the fake backend,
-// answers as the Linux backend did, but for the values a machine file cannot hold.
+// answers as the Linux backend did: every getter of every facade and every generic property.
 #include "laptoptestbed.h"
 
 #include "devicemanager_p.h"
@@ -16,32 +16,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-namespace {
-
-// The answers of the laptop that the fake backend cannot give back, each with why. They are
-// named without their device; "raw.size" covers every device with that raw property.
-const struct
-{
-    const char *answer;
-    const char *why;
-} inexpressible[] = {
-    {"identity.description", "the fake's description is the product"},
-    {"identity.icon", "the fake draws icons from the interface types alone"},
-    {"Processor.instructionSets", "the fake has no names for ssse3 and sse4.2 (sse4 is sse4.1)"},
-    {"raw.size", "the key 'size' is the drive's or volume's size in bytes; sysfs counts sectors"},
-    {"raw.capacity", "the key 'capacity' is the battery's health; sysfs gives the charge"},
-    {"raw.technology", "the key 'technology' is a Battery::Technology number"},
-    {"raw.MAJOR", "'check' takes it for a slip of the key 'major'"},
-    {"raw.MINOR", "'check' takes it for a slip of the key 'minor'"},
-    {"raw.energy_full", "'check' takes it for a slip of the key 'energyFull'"},
-    {"raw.mountpoint", "'check' takes it for a slip of the key 'mountPoint'"},
-    {"raw.name", "the key 'name' is the product; sysfs names a video device by it"},
-    {"Camera.supportedDrivers", "a camera of the fake offers gphoto or nothing"},
-    {"OpticalDrive.writeSpeeds", "an empty list reads back as one speed of 0"},
-    {"StorageVolume.encryptedContainer", "the fake's volumes name no container"},
-};
-
-} // namespace
 
 class tst_LinuxRecord : public QObject
 {
@@ -66,12 +40,10 @@ void tst_LinuxRecord::laptopRoundTrip()
     QVERIFY(source.size() >= 10);
     MachineRecorder recorder;
     const QByteArray recording = recorder.record(Corvane::Device::allDevices());
-    QSet<QString> lost;
-    for (const MachineRecorder::Loss &loss : recorder.losses()) {
-        lost.insert(loss.what.startsWith(QStringLiteral("raw property "))
-                            ? QStringLiteral("raw.") + loss.what.mid(13)
-                            : loss.what);
-    }
+    QStringList lost;
+    for (const MachineRecorder::Loss &loss : recorder.losses())
+        lost.append(loss.udi + QLatin1Char(' ') + loss.what + QStringLiteral(": ") + loss.why);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("laptop.xml"));
@@ -92,26 +64,11 @@ void tst_LinuxRecord::laptopRoundTrip()
     const MachineAnswers replayed = machineAnswers([](const QString &udi) { return udi; });
     QCOMPARE(replayed.keys(), source.keys());
 
-    QSet<QString> allowed;
-    for (const auto &entry : inexpressible)
-        allowed.insert(QLatin1String(entry.answer));
-    QStringList unexpected;
-    QSet<QString> differing;
-    for (const AnswerDifference &difference : answerDifferences(source, replayed)) {
-        differing.insert(difference.answer);
-        if (!allowed.contains(difference.answer))
-            unexpected.append(difference.text);
-    }
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-    // Every value listed still differs, so the list stays true, and the recorder tells of
-    // every facade value and raw property it could not keep (description and icon are the
-    // fake's own and not keys).
-    for (const auto &entry : inexpressible)
-        QVERIFY2(differing.contains(QLatin1String(entry.answer)), entry.answer);
-    for (const QString &name : std::as_const(differing)) {
-        if (!name.startsWith(QStringLiteral("identity.")))
-            QVERIFY2(lost.contains(name), qPrintable(name));
-    }
+    QStringList differences;
+    for (const AnswerDifference &difference : answerDifferences(source, replayed))
+        differences.append(difference.text);
+    // The replay's generic properties hold the fake's keys besides the source's.
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
 }
 
 // The tool records the laptop it is run on, and check accepts the file.
