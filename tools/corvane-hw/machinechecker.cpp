@@ -890,7 +890,7 @@ void MachineChecker::checkValue(const QString &key, const Property &property,
         break;
     case KeyKind::Boolean:
         message = booleanProblem(key, text, [&rule](bool value) {
-            return QStringLiteral("%1 %2 is %3")
+            return QStringLiteral("%1's %2 is %3")
                     .arg(DeviceInterface::typeToString(rule.type), QLatin1String(rule.property),
                          value ? QStringLiteral("true") : QStringLiteral("false"));
         });
