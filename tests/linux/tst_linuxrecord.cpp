@@ -10,6 +10,8 @@
 #include "../common/machineanswers.h"
 #include "../common/testregistry.h"
 
+#include <corvane/interfaces/storageaccess.h>
+
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -23,6 +25,7 @@ class tst_LinuxRecord : public QObject
 private Q_SLOTS:
     void cleanup();
     void laptopRoundTrip();
+    void controlCharactersInMountPoints();
     void recordOfTheTool();
     void documentedRecordings();
 };
@@ -69,6 +72,47 @@ void tst_LinuxRecord::laptopRoundTrip()
         differences.append(difference.text);
     // The replay's generic properties hold the fake's keys besides the source's.
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
+}
+
+// The kernel leaves a control character raw in the mount table. The recording keeps such a
+// mount point, escaped, checks cleanly, and a path below it leads to the same volume.
+void tst_LinuxRecord::controlCharactersInMountPoints()
+{
+    LaptopTestbed bed;
+    QVERIFY(bed.isValid());
+    const QByteArray odd = "/media/user/a\x01" "b\x1b[1m";
+    QByteArray table = LaptopTestbed::laptopMountInfo();
+    table.replace("/media/user/USB\\040STICK", odd);
+    bed.setMountInfo(table);
+    Corvane::DeviceManagerPrivate::resetThreadManager();
+    const QString mountPoint = QString::fromUtf8(odd);
+    const Corvane::Device stick = Corvane::Device::storageAccessFromPath(mountPoint + "/x");
+    QVERIFY(stick.isValid());
+    QCOMPARE(stick.as<Corvane::StorageAccess>()->filePath(), mountPoint);
+
+    const QString recordedStick = MachineRecorder::recordedUdi(stick.udi());
+    MachineRecorder recorder;
+    const QByteArray recording = recorder.record(Corvane::Device::allDevices());
+    QVERIFY(recorder.losses().isEmpty());
+    QVERIFY(recording.contains("encoding=\"escaped\">/media/user/a\\u0001b\\u001B[1m<"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("laptop.xml"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(recording), recording.size());
+    out.close();
+    QStringList problems;
+    MachineChecker checker([&](const MachineChecker::Problem &problem) {
+        problems.append(QStringLiteral("%1: %2").arg(problem.line).arg(problem.message));
+    });
+    QVERIFY(checker.check(file));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+
+    qputenv("CORVANE_FAKEHW", QFile::encodeName(file));
+    Corvane::DeviceManagerPrivate::resetThreadManager();
+    const Corvane::Device replayed = Corvane::Device::storageAccessFromPath(mountPoint + "/x");
+    QCOMPARE(replayed.udi(), recordedStick);
+    QCOMPARE(replayed.as<Corvane::StorageAccess>()->filePath(), mountPoint);
 }
 
 // The tool records the laptop it is run on, and check accepts the file.
