@@ -314,26 +314,21 @@ void MachineRecorder::setIdentity(Device &device, Properties &keys)
 }
 
 // The description and the icon, where the fake's own (the product, and an icon from the
-// interface types) differ from the source's.
+// interface types) differ from the source's. A source's own key that reads as the answer stays
+// as the source has it; one that does not goes to the raw namespace (keepRaw()).
 void MachineRecorder::setPresentation(Device &device, Properties &keys)
 {
     const QString udi = recordedUdi(device.udi());
-    const auto fit = [&](Key key, const QString &value, QString (FakeDevice::*derived)() const) {
-        keys.remove(keyText(key));
-        const FakeDevice probe = probeDevice(keys);
-        if ((probe.*derived)() != value)
-            keys.insert(keyText(key), value);
-        m_canonical.insert(udi + QLatin1Char('\n') + keyText(key), value);
+    const auto fit = [&](Key key, const QString &answer, QString (FakeDevice::*derived)() const) {
+        const QVariant own = keys.take(keyText(key));
+        m_canonical.insert(udi + QLatin1Char('\n') + keyText(key), answer);
+        if (own.metaType().id() == QMetaType::QString && own.toString() == answer)
+            keys.insert(keyText(key), own);
+        else if ((probeDevice(keys).*derived)() != answer)
+            keys.insert(keyText(key), answer);
     };
-    const QVariant ownDescription = keys.value(keyText(Key::Description));
-    const QVariant ownIcon = keys.value(keyText(Key::Icon));
     fit(Key::Description, device.description(), &FakeDevice::description);
     fit(Key::Icon, device.icon(), &FakeDevice::icon);
-    // A source's own key that gives the same answer stays as the source has it.
-    if (ownDescription.isValid() && probeDevice(keys).description() == device.description())
-        keys.insert(keyText(Key::Description), ownDescription);
-    if (ownIcon.isValid() && probeDevice(keys).icon() == device.icon())
-        keys.insert(keyText(Key::Icon), ownIcon);
 }
 
 // Makes the keys of type answer what the source's facade answers: a key of the source that
@@ -378,13 +373,10 @@ void MachineRecorder::fitContainer(Device &device, Properties &keys)
     if (!volume)
         return;
     const Device container = volume->encryptedContainer();
-    const QString key = keyText(Key::EncryptedContainer);
     if (container.isValid())
-        keys.insert(key, recordedUdi(container.udi()));
-    else if (!probeDevice(keys).makeInterface(DeviceInterface::StorageVolume))
-        keys.remove(key);
-    else if (keys.contains(key))
-        keys.remove(key);
+        keys.insert(keyText(Key::EncryptedContainer), recordedUdi(container.udi()));
+    else
+        keys.remove(keyText(Key::EncryptedContainer));
 }
 
 // Keeps every raw property of the source: as a key where the keys leave it as the source has

@@ -4,6 +4,7 @@
 #include "devicedescription.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
@@ -328,6 +329,7 @@ void RecordAnonymizer::collect(const QString &udi, const QMap<QString, QString> 
 void RecordAnonymizer::finish()
 {
     m_forms.clear();
+    QSet<QString> known;
     for (const Secret &secret : std::as_const(m_secrets)) {
         QList<std::pair<QString, QString>> forms = {{secret.text, secret.standIn}};
         if (secret.kind == Uuid) {
@@ -344,16 +346,14 @@ void RecordAnonymizer::finish()
                       {QString::fromLatin1(QUrl::toPercentEncoding(secret.text)),
                        secret.standIn}};
         }
-        for (const auto &[form, standIn] : std::as_const(forms)) {
-            if (form.isEmpty())
+        for (const auto &entry : std::as_const(forms)) {
+            const QString &form = entry.first;
+            if (form.isEmpty() || known.contains(form))
                 continue;
-            const bool known = std::any_of(m_forms.cbegin(), m_forms.cend(),
-                                           [&](const Secret &s) { return s.text == form; });
-            if (known)
-                continue;
-            m_forms.append({form, standIn, secret.kind});
+            known.insert(form);
+            m_forms.append({form, entry.second, secret.kind});
             if (!m_exact.contains(form))
-                m_exact.insert(form, standIn);
+                m_exact.insert(form, entry.second);
         }
     }
     std::stable_sort(m_forms.begin(), m_forms.end(), [](const Secret &a, const Secret &b) {
