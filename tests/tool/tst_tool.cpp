@@ -421,6 +421,7 @@ void tst_Tool::checkReportsFormProblems_data()
     QTest::newRow("list item that is no name") << 25 << "supportedMedia lists the items 'dvd ', which the library ignores";
     QTest::newRow("element in a list") << 26 << "<entry> inside a list is ignored";
     QTest::newRow("text in a list") << 26 << "text directly inside a list is ignored";
+    QTest::newRow("device in an item") << 27 << "this <device> inside <item> is ignored";
 }
 
 void tst_Tool::checkReportsFormProblems()

@@ -518,6 +518,8 @@ void MachineChecker::readProperty(QXmlStreamReader &reader, DeviceEntry &device)
     QString text;
     qint64 itemLine = 0;
     qint64 itemColumn = 0;
+    // The number of open elements while an item of a list is open, else 0.
+    qsizetype itemLevel = 0;
     while (!open.isEmpty() && next(reader)) {
         switch (reader.tokenType()) {
         case QXmlStreamReader::DTD:
@@ -541,16 +543,17 @@ void MachineChecker::readProperty(QXmlStreamReader &reader, DeviceEntry &device)
                 text.clear();
                 itemLine = m_startLine;
                 itemColumn = m_startColumn;
-                // An item is read to its end here; its id marks it among the open elements.
-                open.append(-1);
+                open.append(nameId(reader.qualifiedName()));
+                itemLevel = open.size();
                 break;
             }
             open.append(nameId(reader.qualifiedName()));
             break;
         case QXmlStreamReader::EndElement:
-            if (open.constLast() == -1) {
+            if (open.size() == itemLevel) {
                 checkEscapes(text, escaped, itemLine, itemColumn);
                 property.items.append(escaped ? FakeMachineFormat::unescape(text) : text);
+                itemLevel = 0;
             }
             open.removeLast();
             break;
@@ -562,7 +565,7 @@ void MachineChecker::readProperty(QXmlStreamReader &reader, DeviceEntry &device)
             else if (open.size() == 1)
                 reportHere(QStringLiteral("text directly inside a list is ignored; write each "
                                           "item as <item>TEXT</item>"));
-            else if (open.contains(-1))
+            else if (itemLevel > 0)
                 text += reader.text();
             break;
         default:
