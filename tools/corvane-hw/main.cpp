@@ -203,12 +203,14 @@ int main(int argc, char *argv[])
                                           QStringLiteral("FILE"));
     const QCommandLineOption recordQueryOption(QStringLiteral("query"),
                                                QStringLiteral("Only the devices matching "
-                                                              "PREDICATE, with their ancestors."),
+                                                              "PREDICATE, with their ancestors "
+                                                              "and encrypted containers."),
                                                QStringLiteral("PREDICATE"));
     const QCommandLineOption anonymizeOption(
             QStringLiteral("anonymize"),
-            QStringLiteral("Replace serial numbers, UUIDs, labels, mount points below home "
-                           "directories and share host names with stand-ins."));
+            QStringLiteral("Replace serial numbers, UUIDs, labels, partition names, share "
+                           "hosts and names, user names and mount points below home "
+                           "directories with stand-ins, wherever they stand."));
     const QCommandLineOption timestampsOption(
             QStringLiteral("timestamps"),
             QStringLiteral("Keep the times drives and media were detected."));
