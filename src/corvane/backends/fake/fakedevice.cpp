@@ -55,7 +55,8 @@ FakeDevice::FakeDevice(const QString &udi, FakePropertyStore properties, FakePro
 {
     d->udi = udi;
     d->properties = std::move(properties);
-    d->raw = std::move(raw);
+    if (!raw.isEmpty())
+        d->raw = std::make_unique<FakePropertyStore>(std::move(raw));
     // Only the ends are trimmed before the split: a blank after a comma spoils the next name.
     // An absent list is added with no value, as reading any absent key does. A list of items
     // names one type an item.
@@ -238,26 +239,26 @@ QVariant FakeDevice::storedValue(const QString &key) const
 
 QMap<QString, QVariant> FakeDevice::rawProperties() const
 {
-    return d->raw.toMap();
+    return d->raw ? d->raw->toMap() : QMap<QString, QVariant>();
 }
 
 QVariant FakeDevice::genericProperty(const QString &key) const
 {
-    const QVariant raw = d->raw.value(key);
+    const QVariant raw = d->raw ? d->raw->value(key) : QVariant();
     return raw.isValid() ? raw : property(key);
 }
 
 QMap<QString, QVariant> FakeDevice::genericProperties() const
 {
     QMap<QString, QVariant> all = d->properties.toMap();
-    if (!d->raw.isEmpty())
-        all.insert(d->raw.toMap());
+    if (d->raw)
+        all.insert(d->raw->toMap());
     return all;
 }
 
 bool FakeDevice::genericPropertyExists(const QString &key) const
 {
-    return d->raw.contains(key) || d->properties.contains(key);
+    return (d->raw && d->raw->contains(key)) || d->properties.contains(key);
 }
 
 bool FakeDevice::propertyExists(const QString &key) const

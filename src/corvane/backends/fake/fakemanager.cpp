@@ -210,16 +210,30 @@ public:
                 skipElement(reader);
                 continue;
             }
+            // One pass over the attributes: a property has one or two. A raw name wins over a
+            // key given beside it.
+            QStringView key;
+            QStringView rawName;
+            bool isRaw = false;
+            bool escaped = false;
+            bool list = false;
             const QXmlStreamAttributes attributes = reader.attributes();
-            // A raw name wins over a key given beside it.
-            const bool isRaw = attributes.hasAttribute(FakeMachineFormat::rawAttribute());
-            const QString name = shared(attributes.value(isRaw ? FakeMachineFormat::rawAttribute()
-                                                               : FakeMachineFormat::keyAttribute()));
-            const bool escaped = attributes.value(FakeMachineFormat::encodingAttribute())
-                    == FakeMachineFormat::escapedEncoding();
+            for (const QXmlStreamAttribute &attribute : attributes) {
+                const QStringView attributeName = attribute.qualifiedName();
+                if (attributeName == FakeMachineFormat::keyAttribute()) {
+                    key = attribute.value();
+                } else if (attributeName == FakeMachineFormat::rawAttribute()) {
+                    rawName = attribute.value();
+                    isRaw = true;
+                } else if (attributeName == FakeMachineFormat::encodingAttribute()) {
+                    escaped = attribute.value() == FakeMachineFormat::escapedEncoding();
+                } else if (attributeName == FakeMachineFormat::formAttribute()) {
+                    list = attribute.value() == FakeMachineFormat::listForm();
+                }
+            }
+            const QString name = shared(isRaw ? rawName : key);
             QVariant value;
-            if (attributes.value(FakeMachineFormat::formAttribute())
-                == FakeMachineFormat::listForm()) {
+            if (list) {
                 value = readItems(reader, escaped, textBuffer);
             } else {
                 readElementText(reader, textBuffer);
