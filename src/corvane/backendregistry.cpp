@@ -36,4 +36,13 @@ QList<Ifaces::DeviceManager *> createBackends(const QList<BackendFactory> &facto
     return backends;
 }
 
+QString machineUdiRoot(bool platform, const QList<BackendFactory> &factories)
+{
+    for (const BackendFactory &factory : factories) {
+        if (factory.platform == platform)
+            return QString::fromLatin1(factory.udiRoot);
+    }
+    return QString();
+}
+
 } // namespace Corvane

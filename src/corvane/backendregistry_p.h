@@ -10,6 +10,7 @@
 //
 
 #include <QtCore/QList>
+#include <QtCore/QString>
 
 namespace Corvane {
 
@@ -31,6 +32,9 @@ struct BackendFactory
     bool (*canRun)();
     // A new backend manager without parent, owned by the caller, or null when it cannot start.
     Ifaces::DeviceManager *(*create)();
+    // The root that every UDI of the backend starts with: what its manager's udiRoot()
+    // answers, known here without starting the backend.
+    const char *udiRoot = nullptr;
 };
 
 // The factories compiled in, in their fixed order.
@@ -45,6 +49,15 @@ QList<Ifaces::DeviceManager *> createBackends(const QList<BackendFactory> &facto
 inline QList<Ifaces::DeviceManager *> createBackends()
 {
     return createBackends(backendFactories());
+}
+
+// The UDI root of the machine that backends of one kind serve: the fake machine's (platform
+// false) or this computer's (platform true), which is that of the first such factory; empty
+// when none is compiled in. A tool that shows a machine lets UDIs leave it out.
+QString machineUdiRoot(bool platform, const QList<BackendFactory> &factories);
+inline QString machineUdiRoot(bool platform)
+{
+    return machineUdiRoot(platform, backendFactories());
 }
 
 } // namespace Corvane

@@ -77,14 +77,13 @@ void DevicePrivate::cacheInterface(DeviceInterface::Type type, DeviceInterface *
     if (m_interfaces.isEmpty()) {
         ref.ref();
         if (QObject *backend = m_backend.data())
-            connect(backend, &QObject::destroyed, this, &DevicePrivate::_k_destroyed);
+            connect(backend, &QObject::destroyed, this, &DevicePrivate::onBackendDestroyed);
     }
     m_interfaces.insert(type, iface);
 }
 
-void DevicePrivate::_k_destroyed(QObject *object)
+void DevicePrivate::onBackendDestroyed()
 {
-    Q_UNUSED(object);
     attachBackend(nullptr);
 }
 

@@ -67,13 +67,14 @@ public:
     template<class Facade>
     static DeviceInterface *makeFacade(QObject *backendObject)
     {
+        DeviceInterfacePrivate::checkRelays(backendObject, &Facade::staticMetaObject);
         return new Facade(backendObject);
     }
 
-public Q_SLOTS:
-    void _k_destroyed(QObject *object);
-
 private:
+    // The backend device object was destroyed from outside while facades hung on it: the
+    // device becomes invalid as after a removal.
+    void onBackendDestroyed();
     void deleteBackend();
     void dropInterfaces(bool scheduleDeletion);
 

@@ -6,6 +6,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QMetaMethod>
+#include <QtCore/QSet>
 
 #include <utility>
 #include <vector>
@@ -27,20 +28,35 @@ namespace {
 
 using Relays = std::vector<std::pair<QMetaMethod, QMetaMethod>>;
 
-// The backend's signal for each signal of the facade classes, matched by signature. QObject's
-// and DeviceInterface's own signals are no notifications of the device; a signal with a
-// defaulted argument has a clone without it, which is the same notification.
-Relays findRelays(const QMetaObject *from, const QMetaObject *to)
+// Calls found(source, relay) for each signal of the facade classes that the backend class has
+// with the same signature, and missing(relay) for each other one. QObject's and
+// DeviceInterface's own signals are no notifications of the device; a signal with a defaulted
+// argument has a clone without it, which is the same notification.
+template<typename Found, typename Missing>
+void matchSignals(const QMetaObject *from, const QMetaObject *to, Found found, Missing missing)
 {
-    Relays relays;
     for (int i = DeviceInterface::staticMetaObject.methodCount(); i < to->methodCount(); ++i) {
         const QMetaMethod relay = to->method(i);
         if (relay.methodType() != QMetaMethod::Signal || (relay.attributes() & QMetaMethod::Cloned))
             continue;
         const int sourceIndex = from->indexOfSignal(relay.methodSignature().constData());
         if (sourceIndex >= 0)
-            relays.emplace_back(from->method(sourceIndex), relay);
+            found(from->method(sourceIndex), relay);
+        else
+            missing(relay);
     }
+}
+
+// The backend's signal for each signal of the facade classes, matched by signature.
+Relays findRelays(const QMetaObject *from, const QMetaObject *to)
+{
+    Relays relays;
+    matchSignals(
+            from, to,
+            [&](const QMetaMethod &source, const QMetaMethod &relay) {
+                relays.emplace_back(source, relay);
+            },
+            [](const QMetaMethod &) {});
     return relays;
 }
 
@@ -59,6 +75,43 @@ void DeviceInterfacePrivate::relaySignals(QObject *backend, DeviceInterface *fac
         entry = known.insert(classes, findRelays(classes.first, classes.second));
     for (const auto &[signal, relay] : *entry)
         QObject::connect(backend, signal, facade, relay);
+}
+
+QList<QByteArray> DeviceInterfacePrivate::unrelayedSignals(const QMetaObject *backendClass,
+                                                           const QMetaObject *facadeClass)
+{
+    const QList<QByteArray> optional = InterfaceType::optionalSignalsOf(facadeClass);
+    QList<QByteArray> unrelayed;
+    matchSignals(
+            backendClass, facadeClass, [](const QMetaMethod &, const QMetaMethod &) {},
+            [&](const QMetaMethod &relay) {
+                if (!optional.contains(relay.methodSignature()))
+                    unrelayed.append(relay.methodSignature());
+            });
+    return unrelayed;
+}
+
+void DeviceInterfacePrivate::checkRelays(const QObject *backend, const QMetaObject *facadeClass)
+{
+#ifdef QT_NO_DEBUG
+    Q_UNUSED(backend);
+    Q_UNUSED(facadeClass);
+#else
+    if (!backend || backend->metaObject() == &QObject::staticMetaObject)
+        return;
+    thread_local QSet<QPair<const QMetaObject *, const QMetaObject *>> checked;
+    const auto classes = qMakePair(backend->metaObject(), facadeClass);
+    if (checked.contains(classes))
+        return;
+    checked.insert(classes);
+    const QList<QByteArray> unrelayed = unrelayedSignals(classes.first, classes.second);
+    if (!unrelayed.isEmpty()) {
+        qFatal("%s lacks the signals %s of the facade %s, which would never be relayed: declare "
+               "them in its Q_SIGNALS with these signatures",
+               classes.first->className(), unrelayed.join(", ").constData(),
+               classes.second->className());
+    }
+#endif
 }
 
 void DeviceInterfacePrivate::relaySignalsOnce(DeviceInterface *facade)

@@ -12,6 +12,8 @@
 #include <corvane/deviceinterface.h>
 
 #include <QtCore/QAtomicInt>
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 
 #include <functional>
@@ -62,6 +64,19 @@ public:
     // the same signature, in declaration order. A signal the backend lacks leaves the facade's
     // signal silent, without a connect warning.
     static void relaySignals(QObject *backend, DeviceInterface *facade);
+
+    // The signatures of the signals that facadeClass declares (its own and those of the
+    // facades it refines) for which backendClass has no signal of the same signature, but for
+    // the optional signals of the interface type table. Each of them would stay silent: a
+    // backend class declares every one, as a signal, with the facade's signature.
+    static QList<QByteArray> unrelayedSignals(const QMetaObject *backendClass,
+                                             const QMetaObject *facadeClass);
+
+    // In debug builds, stops the program when the class of backend lacks a signal that
+    // unrelayedSignals() names, once per pair of classes and thread; nothing in release builds.
+    // Objects without a meta-object of their own (no Q_OBJECT) declare no signals and are left
+    // alone: they are no backend classes.
+    static void checkRelays(const QObject *backend, const QMetaObject *facadeClass);
 
     // Relays the backend's signals on the facade the first time this is called. The facade
     // calls it once something connects to one of its own signals: most facades are only read,

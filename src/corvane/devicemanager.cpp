@@ -55,9 +55,9 @@ DeviceManagerPrivate::DeviceManagerPrivate()
     for (Ifaces::DeviceManager *backend : created) {
         m_backends.append(backend);
         connect(backend, &Ifaces::DeviceManager::deviceAdded, this,
-                &DeviceManagerPrivate::_k_deviceAdded);
+                &DeviceManagerPrivate::onBackendDeviceAdded);
         connect(backend, &Ifaces::DeviceManager::deviceRemoved, this,
-                &DeviceManagerPrivate::_k_deviceRemoved);
+                &DeviceManagerPrivate::onBackendDeviceRemoved);
     }
 }
 
@@ -129,7 +129,7 @@ QObject *DeviceManagerPrivate::backendDeviceFor(const QString &udi)
     return nullptr;
 }
 
-void DeviceManagerPrivate::_k_deviceAdded(const QString &udi)
+void DeviceManagerPrivate::onBackendDeviceAdded(const QString &udi)
 {
     const QPointer<DevicePrivate> part = udiToPrivate.value(udi);
     if (part && !part->backendObject())
@@ -137,7 +137,7 @@ void DeviceManagerPrivate::_k_deviceAdded(const QString &udi)
     Q_EMIT deviceAdded(udi);
 }
 
-void DeviceManagerPrivate::_k_deviceRemoved(const QString &udi)
+void DeviceManagerPrivate::onBackendDeviceRemoved(const QString &udi)
 {
     const QPointer<DevicePrivate> part = udiToPrivate.value(udi);
     if (part)

@@ -20,8 +20,10 @@ namespace Corvane {
 
 class DevicePrivate;
 
-// The per-thread device manager: owns the backends the registry chose for the thread, caches one private part per UDI
-// and follows the backends' hotplug signals before re-announcing them.
+// The per-thread device manager: owns the backends the registry chose for the thread, caches
+// one private part per UDI and follows the backends' hotplug signals before re-announcing them.
+// The contract it keeps with the backends (threads, blocking, order of announcements) is
+// written in ifaces/devicemanager.h.
 class DeviceManagerPrivate : public DeviceNotifier
 {
     Q_OBJECT
@@ -44,20 +46,27 @@ public:
     // so callers may iterate while it changes.
     QList<QObject *> backends() const { return m_backends; }
 
-private Q_SLOTS:
-    void _k_deviceAdded(const QString &udi);
-    void _k_deviceRemoved(const QString &udi);
-
 private:
+    // A backend's deviceAdded: a part still held for udi gets a backend object again, then
+    // the notifier announces the device.
+    void onBackendDeviceAdded(const QString &udi);
+    // A backend's deviceRemoved: the part of udi drops its backend object and facades, then
+    // the notifier announces the removal.
+    void onBackendDeviceRemoved(const QString &udi);
     // Drops the entries of parts that are gone, once the cache has grown to twice its size at
     // the last sweep, so that the sweeps cost a constant time per part made.
     void sweepIfGrown();
 
     QList<QObject *> m_backends;
     QExplicitlySharedDataPointer<DevicePrivate> nullPrivate;
-    // A part is not watched for its destruction: the last handle may drop it in any thread,
-    // and the guarded pointer turns null wherever that happens. Entries of parts that are gone
-    // are replaced on the next use of their UDI, or swept.
+    // The parts of this thread's handles. Handles stay in their thread, so a part in the cache
+    // is destroyed in this thread: at once when its last handle goes, later by its deferred
+    // deletion after its device's removal, or by this manager's destructor. The cache is not
+    // told: a connection to each part's destruction would cost more memory than the part; the
+    // guarded pointer turns null instead. Entries of parts that are gone are
+    // replaced on the next use of their UDI, or swept. Only parts that outlive this manager
+    // (detached by its destructor and in no cache any more) may go in another thread, with a
+    // handle that left a finishing thread.
     QHash<QString, QPointer<DevicePrivate>> udiToPrivate;
     qsizetype nextSweepSize = 0;
 };

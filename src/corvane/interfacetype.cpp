@@ -28,16 +28,20 @@
 #include <corvane/interfaces/storagedrive.h>
 #include <corvane/interfaces/storagevolume.h>
 
+#include <QtCore/QMetaMethod>
+
 namespace Corvane {
 
 namespace {
 
-// The row of the facade class Facade, whose backend objects implement Contract.
-template<class Facade, class Contract>
-InterfaceType row(InterfaceType::Description description)
+// The row of the facade class Facade, whose backend objects implement Contract, with the
+// facade's signals that a backend may leave out.
+template<class Facade, class Contract, typename... Signals>
+InterfaceType row(InterfaceType::Description description, Signals... optionalSignals)
 {
     return {Facade::deviceInterfaceType(), qobject_interface_iid<Contract *>(), description,
-            &DevicePrivate::makeFacade<Facade>};
+            &DevicePrivate::makeFacade<Facade>, &Facade::staticMetaObject,
+            {QMetaMethod::fromSignal(optionalSignals).methodSignature()...}};
 }
 
 } // namespace
@@ -53,9 +57,11 @@ const QList<InterfaceType> &InterfaceType::all()
                                    "Processor device type")),
         row<Block, Ifaces::Block>(
                 QT_TRANSLATE_NOOP3("Corvane::DeviceInterface", "Block", "Block device type")),
+        // Repairing is optional in the contract, and its signals with it.
         row<StorageAccess, Ifaces::StorageAccess>(
                 QT_TRANSLATE_NOOP3("Corvane::DeviceInterface", "Storage Access",
-                                   "Storage Access device type")),
+                                   "Storage Access device type"),
+                &StorageAccess::repairRequested, &StorageAccess::repairDone),
         row<StorageDrive, Ifaces::StorageDrive>(
                 QT_TRANSLATE_NOOP3("Corvane::DeviceInterface", "Storage Drive",
                                    "Storage Drive device type")),
@@ -108,6 +114,19 @@ QSet<DeviceInterface::Type> InterfaceType::types()
     const QList<InterfaceType> &table = all();
     for (const InterfaceType &entry : table)
         result.insert(entry.type);
+    return result;
+}
+
+QList<QByteArray> InterfaceType::optionalSignalsOf(const QMetaObject *facadeClass)
+{
+    QList<QByteArray> result;
+    const QList<InterfaceType> &table = all();
+    for (const QMetaObject *facade = facadeClass; facade; facade = facade->superClass()) {
+        for (const InterfaceType &entry : table) {
+            if (entry.facadeClass == facade)
+                result.append(entry.optionalSignals);
+        }
+    }
     return result;
 }
 

@@ -11,6 +11,7 @@
 
 #include <corvane/deviceinterface.h>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 
@@ -34,6 +35,12 @@ public:
     } description;
     // A new facade around a backend object that answers interfaceId.
     DeviceInterface *(*createFacade)(QObject *backendObject);
+    // The facade's class.
+    const QMetaObject *facadeClass;
+    // The signatures of the facade's signals that belong to an optional part of the contract:
+    // a backend class that does not offer that part may leave them out. Every other signal of
+    // the facade must have a signal of the same signature in each backend class of the type.
+    QList<QByteArray> optionalSignals;
 
     // Every interface type, in the order of the Type enumeration.
     static const QList<InterfaceType> &all();
@@ -41,6 +48,8 @@ public:
     static const InterfaceType *find(DeviceInterface::Type type);
     // The types of every row.
     static QSet<DeviceInterface::Type> types();
+    // The optional signals of the rows of facadeClass and of the facade classes it refines.
+    static QList<QByteArray> optionalSignalsOf(const QMetaObject *facadeClass);
 
     // The type whose backend objects implement Contract (an Ifaces class), for the backends'
     // own tables; Unknown for a class that is no contract of the table.

@@ -11,6 +11,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString docsDir = QStringLiteral(CORVANE_SOURCE_DIR "/docs");
@@ -47,13 +49,18 @@ struct Run
     QString output;
 };
 
+// A transcript runs where its paths lead: one that names docs/ from the top of the source tree,
+// as its page says, the others beside the pages, whose links they follow.
 Run runTool(const QStringList &arguments)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("CORVANE_FAKEHW"));
     process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(docsDir);
+    const bool fromTop = std::any_of(arguments.cbegin(), arguments.cend(), [](const QString &a) {
+        return a.startsWith(QLatin1String("docs/"));
+    });
+    process.setWorkingDirectory(fromTop ? QStringLiteral(CORVANE_SOURCE_DIR) : docsDir);
     process.start(QStringLiteral(CORVANE_HW), arguments);
     process.waitForFinished(30000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};

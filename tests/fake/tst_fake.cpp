@@ -9,6 +9,7 @@
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
+#include "../common/typetable.h"
 
 #include <Corvane/Battery>
 #include <Corvane/Camera>
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void sharedStateEmitsOncePerObject();
     void deletingDeviceDeletesInterfaces();
     void castAnswers();
+    void facadeSignalsHaveBackendSignals_data();
+    void facadeSignalsHaveBackendSignals();
     void genericInterfaceForwards();
 
     void missingFile();
@@ -129,8 +132,9 @@ void tst_Fake::interfaceList()
     QVERIFY(device.propertyExists(QStringLiteral("interfaces")));
     QCOMPARE(device.allProperties().contains(QStringLiteral("interfaces")), true);
     QCOMPARE(device.makeInterface(DeviceInterface::Unknown), nullptr);
-    QVERIFY(!device.hasInterface(DeviceInterface::Type(11)));
-    QVERIFY(!device.hasInterface(DeviceInterface::Type(13)));
+    for (int gap : typeValuesBetweenRows())
+        QVERIFY(!device.hasInterface(DeviceInterface::Type(gap)));
+    QVERIFY(!device.hasInterface(DeviceInterface::Type(typeValuePastTable())));
 }
 
 void tst_Fake::identity()
@@ -319,6 +323,26 @@ void tst_Fake::castAnswers()
     QCOMPARE(iface->qt_metacast(qobject_interface_iid<Ifaces::Battery *>()), nullptr);
 }
 
+void tst_Fake::facadeSignalsHaveBackendSignals_data()
+{
+    QTest::addColumn<int>("type");
+    for (DeviceInterface::Type type : FakeDevice::servedTypes())
+        QTest::newRow(qPrintable(DeviceInterface::typeToString(type))) << int(type);
+}
+
+void tst_Fake::facadeSignalsHaveBackendSignals()
+{
+    // Each fake class declares every signal of its facade (but for the contract's optional
+    // ones), so that the facade relays all of them.
+    QFETCH(int, type);
+    const auto asType = DeviceInterface::Type(type);
+    FakeDevice device(fakeUdi("d"), props({{"interfaces", DeviceInterface::typeToString(asType)}}));
+    QScopedPointer<QObject> object(device.makeInterface(asType));
+    QVERIFY(object);
+    const QByteArray unrelayed = unrelayedSignalsOf(object.data(), asType);
+    QVERIFY2(unrelayed.isEmpty(), unrelayed.constData());
+}
+
 void tst_Fake::genericInterfaceForwards()
 {
     FakeDevice device(fakeUdi("d"), props({{"name", QStringLiteral("Disk")}}));
@@ -349,7 +373,7 @@ void tst_Fake::missingFile()
     FakeManager manager(nullptr, path);
     QVERIFY(manager.allUdis().isEmpty());
     QCOMPARE(manager.udiRoot(), QStringLiteral("/org/nembra/corvane/fakehw"));
-    QCOMPARE(manager.interfaceTypes().size(), 12);
+    QCOMPARE(manager.interfaceTypes(), InterfaceType::types());
     QVERIFY(!manager.interfaceTypes().contains(DeviceInterface::Unknown));
     QVERIFY(!manager.interfaceTypes().contains(DeviceInterface::Last));
     QCOMPARE(manager.makeDevice(fakeUdi("computer")), nullptr);

@@ -8,6 +8,7 @@
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
+#include "../common/typetable.h"
 
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
@@ -42,13 +43,13 @@ void tst_AllTypes::facadeOfEachType_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("className");
 
-    for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14}) {
-        const QString name = DeviceInterface::typeToString(DeviceInterface::Type(type));
-        QTest::newRow(qPrintable(name)) << type << QByteArray("Corvane::" + name.toLatin1());
+    for (const InterfaceType &row : InterfaceType::all()) {
+        const QString name = DeviceInterface::typeToString(row.type);
+        QTest::newRow(qPrintable(name)) << int(row.type) << QByteArray("Corvane::" + name.toLatin1());
     }
     QTest::newRow("Unknown") << int(DeviceInterface::Unknown) << QByteArray();
-    QTest::newRow("gap 11") << 11 << QByteArray();
-    QTest::newRow("gap 13") << 13 << QByteArray();
+    for (int gap : typeValuesBetweenRows())
+        QTest::addRow("gap %d", gap) << gap << QByteArray();
     QTest::newRow("Last") << int(DeviceInterface::Last) << QByteArray();
 }
 
@@ -64,6 +65,8 @@ void tst_AllTypes::facadeOfEachType()
         QCOMPARE(facade, nullptr);
         return;
     }
+    QVERIFY2(facade || device.isDeviceInterface(DeviceInterface::Type(type)),
+             "the device of every-interface.xml does not list this type: add its name");
     QVERIFY(facade);
     QCOMPARE(facade->metaObject()->className(), className);
     QVERIFY(facade->isValid());
@@ -114,16 +117,13 @@ void tst_AllTypes::fakeCastAnswers()
 
     // Each object answers its contract and the contracts it builds on, by class name and by
     // interface id, and no other family's.
-    static const char *const families[] = {
-        "GenericInterface", "Processor", "Block", "StorageAccess", "StorageDrive",
-        "OpticalDrive", "StorageVolume", "OpticalDisc", "Camera", "PortableMediaPlayer",
-        "Battery", "NetworkShare",
-    };
-    for (const char *family : families) {
-        const QByteArray name = QByteArray("Corvane::Ifaces::") + family;
-        const QByteArray id = QByteArray("org.nembra.Corvane.Ifaces.") + family
-                + (qstrcmp(family, "Battery") == 0 ? "/0.3" : "/0.1");
-        const bool answers = contracts.contains(QLatin1String(family));
+    for (const InterfaceType &row : InterfaceType::all()) {
+        const QString family = DeviceInterface::typeToString(row.type);
+        const QByteArray name = "Corvane::Ifaces::" + family.toLatin1();
+        const QByteArray id = row.interfaceId;
+        QVERIFY2(id.startsWith("org.nembra.Corvane.Ifaces." + family.toLatin1() + '/'),
+                 id.constData());
+        const bool answers = contracts.contains(family);
         QVERIFY2(bool(object->qt_metacast(name)) == answers, name.constData());
         QVERIFY2(bool(object->qt_metacast(id)) == answers, id.constData());
     }

@@ -401,6 +401,32 @@ private Q_SLOTS:
         QVERIFY(battery.isValid());
     }
 
+    void peripheralBatteryAddedAsTheManagerStarts()
+    {
+        // The service adds the mouse as it answers the manager's first listing, with a list
+        // taken before the mouse came: only its signal tells of the mouse.
+        const QString error = startPowerService();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString mouse = QStringLiteral("/org/freedesktop/UPower/devices/mouse_dev_00_11");
+        call(UPower, UPowerRoot, QStringLiteral("AddMethod"),
+             { QStringLiteral("org.freedesktop.UPower"), QStringLiteral("EnumerateDevices"),
+               QString(), QStringLiteral("ao"),
+               QStringLiteral("ret = [k for k in objects.keys() if '/devices/' in k "
+                              "and not k.endswith('/DisplayDevice')]\n"
+                              "if '%1' not in objects:\n"
+                              "    self.AddDischargingBattery('mouse_dev_00_11', "
+                              "'Wireless Mouse', 30.0, 0)").arg(mouse) });
+        Corvane::DeviceNotifier *notifier = Corvane::DeviceNotifier::instance();
+        QSignalSpy added(notifier, &Corvane::DeviceNotifier::deviceAdded);
+        QVERIFY(Device(BatteryUdi).isValid());
+        const QString udi = Root + QStringLiteral("/upower/mouse_dev_00_11");
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 20000);
+        QCOMPARE(added.at(0).at(0).toString(), udi);
+        QCOMPARE(Device(udi).as<Battery>()->chargePercent(), 30);
+        QTRY_COMPARE(Device(BatteryUdi).as<Battery>()->chargePercent(), 55);
+        QCOMPARE(added.count(), 1);
+    }
+
     void peripheralBatteryOfTheService()
     {
         const QString error = startPowerService();

@@ -25,6 +25,21 @@ class TestUPowerClient : public QObject
         return reply.arguments().value(0).toString();
     }
 
+    // Replaces a method of one of the mock's objects by Python code (dbusmock's AddMethod).
+    void replaceMethod(const QString &path, const QString &interface, const QString &method,
+                       const QString &in, const QString &out, const QString &code)
+    {
+        const QDBusMessage reply = bus.mockCall(UPower, path, QStringLiteral("AddMethod"),
+                                                { interface, method, in, out, code });
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    }
+
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -114,6 +129,113 @@ private Q_SLOTS:
         QCOMPARE(removed.at(0).at(0).toString(), mouse);
         QCOMPARE(client.devices().size(), 2);
         QCOMPARE(added.count(), 1);
+    }
+
+    // The service adds a device as the client starts: in its first picture, whether the signal
+    // comes before the listing's answer (a listing taken before the device came) or while
+    // the client's thread is busy and the answers to its first calls wait in its queue.
+    void deviceAddedAtStart_data()
+    {
+        QTest::addColumn<bool>("listedBefore");
+        QTest::newRow("signal before the listing's answer") << true;
+        QTest::newRow("client busy as the service answers") << false;
+    }
+
+    void deviceAddedAtStart()
+    {
+        QFETCH(bool, listedBefore);
+        const QString bat0 = addBattery(QStringLiteral("AddDischargingBattery"),
+                                        QStringLiteral("battery_BAT0"), 60.0, 3600);
+        const QString mouse = QStringLiteral("/org/freedesktop/UPower/devices/mouse_0");
+        if (listedBefore) {
+            replaceMethod(UPowerRoot, QStringLiteral("org.freedesktop.UPower"),
+                          QStringLiteral("EnumerateDevices"), QString(), QStringLiteral("ao"),
+                          QStringLiteral("ret = [k for k in objects.keys() if '/devices/' in k "
+                                         "and not k.endswith('/DisplayDevice')]\n"
+                                         "if '%1' not in objects:\n"
+                                         "    self.AddChargingBattery('mouse_0', 'Mouse', 20.0, 600)")
+                                  .arg(mouse));
+        }
+        UPowerClient client;
+        QSignalSpy active(&client, &UPowerClient::activeChanged);
+        QSignalSpy added(&client, &UPowerClient::deviceAdded);
+        client.start();
+        // A blocking call: the client's thread handles no event until the service has added
+        // the device.
+        if (!listedBefore)
+            QCOMPARE(addBattery(QStringLiteral("AddChargingBattery"), QStringLiteral("mouse_0"),
+                                20.0, 600), mouse);
+        QTRY_COMPARE(active.count(), 1);
+        QCOMPARE(sorted(client.devices()), sorted({ bat0, mouse }));
+        QCOMPARE(client.properties(mouse).value(QStringLiteral("Percentage")).toDouble(), 20.0);
+        QCOMPARE(added.count(), 0);
+    }
+
+    // Signals that come while a device is read, before the answer: a removal wins over the
+    // answer, a change is laid over it (the service took the answer before the change). The
+    // device is read in the first reading or as it is added later.
+    void signalsDuringARead_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("kept");
+        const QString answer = QStringLiteral("ret = dict(self.props[args[0]])\n");
+        const QString change = answer
+                + QStringLiteral("self.Set('org.freedesktop.UPower.Device', 'Percentage', "
+                                 "dbus.Double(41.5))");
+        const QString removal = answer
+                + QStringLiteral("objects['/org/freedesktop/UPower'].RemoveDevice(self.path)");
+        QTest::newRow("change during the first reading") << true << change << true;
+        QTest::newRow("change during a later read") << false << change << true;
+        QTest::newRow("removal during the first reading") << true << removal << false;
+        QTest::newRow("removal during a later read") << false << removal << false;
+    }
+
+    void signalsDuringARead()
+    {
+        QFETCH(bool, atStart);
+        QFETCH(QString, code);
+        QFETCH(bool, kept);
+        const QString bat0 = addBattery(QStringLiteral("AddDischargingBattery"),
+                                        QStringLiteral("battery_BAT0"), 60.0, 3600);
+        UPowerClient client;
+        QSignalSpy active(&client, &UPowerClient::activeChanged);
+        QSignalSpy added(&client, &UPowerClient::deviceAdded);
+        QSignalSpy removed(&client, &UPowerClient::deviceRemoved);
+        QSignalSpy changed(&client, &UPowerClient::propertiesChanged);
+        const auto addMouse = [&] {
+            // Both calls block, so the client asks for the device's properties only once the
+            // service answers them with the code.
+            const QString path = addBattery(QStringLiteral("AddDischargingBattery"),
+                                            QStringLiteral("mouse_0"), 60.0, 1200);
+            replaceMethod(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                          QStringLiteral("GetAll"), QStringLiteral("s"), QStringLiteral("a{sv}"),
+                          code);
+            return path;
+        };
+        QString mouse;
+        if (atStart)
+            mouse = addMouse();
+        client.start();
+        QTRY_COMPARE(active.count(), 1);
+        if (!atStart) {
+            mouse = addMouse();
+            // Read after the mouse, so its answer comes after the mouse's.
+            const QString last = addBattery(QStringLiteral("AddDischargingBattery"),
+                                            QStringLiteral("keyboard_0"), 80.0, 7200);
+            QTRY_VERIFY(client.devices().contains(last));
+            QCOMPARE(added.count(), kept ? 2 : 1);
+        }
+        QCOMPARE(client.devices().contains(mouse), kept);
+        QCOMPARE(client.devices().contains(bat0), true);
+        if (kept) {
+            QCOMPARE(client.properties(mouse).value(QStringLiteral("Percentage")).toDouble(),
+                     41.5);
+            QCOMPARE(client.properties(mouse).value(QStringLiteral("TimeToEmpty")).toLongLong(),
+                     1200);
+        }
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(changed.count(), 0);
     }
 
     void propertyChanges()

@@ -4,9 +4,11 @@
 #include "laptoptestbed.h"
 
 #include "backends/linux/linuxmanager.h"
+#include "device_p.h"
 #include "devicemanager_p.h"
 
 #include "../common/testregistry.h"
+#include "../common/typetable.h"
 
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
@@ -62,18 +64,13 @@ QByteArray withoutLine(const QByteArray &text, const QByteArray &needle)
     return lines.join('\n');
 }
 
+// The types the device offers besides the generic interface, in the order of the table.
 QStringList typeNames(const Device &device)
 {
-    static const DeviceInterface::Type types[] = {
-        DeviceInterface::Processor, DeviceInterface::Block, DeviceInterface::StorageAccess,
-        DeviceInterface::StorageDrive, DeviceInterface::OpticalDrive,
-        DeviceInterface::StorageVolume, DeviceInterface::OpticalDisc, DeviceInterface::Camera,
-        DeviceInterface::PortableMediaPlayer, DeviceInterface::Battery,
-        DeviceInterface::NetworkShare};
     QStringList names;
-    for (DeviceInterface::Type type : types) {
-        if (device.isDeviceInterface(type))
-            names.append(DeviceInterface::typeToString(type));
+    for (const InterfaceType &row : InterfaceType::all()) {
+        if (row.type != DeviceInterface::GenericInterface && device.isDeviceInterface(row.type))
+            names.append(DeviceInterface::typeToString(row.type));
     }
     return names;
 }
@@ -100,9 +97,11 @@ private Q_SLOTS:
     void cameraAndPlayer();
     void networkShares();
     void genericProperties();
+    void facadeSignalsHaveBackendSignals();
     void queriesAndPaths();
 
     void hotplugAddAndRemove();
+    void queuedEventsOfKnownAndVanishedDevices();
     void batteryChange();
     void mediumChange();
     void rescanAfterLostEvents();
@@ -446,6 +445,31 @@ void tst_Linux::genericProperties()
              QVariant(QStringLiteral("/dev/sda")));
 }
 
+void tst_Linux::facadeSignalsHaveBackendSignals()
+{
+    // Each Linux class declares every signal of its facade (but for the contract's optional
+    // ones), so that the facade relays all of them. The laptop has a device of every type the
+    // backend serves.
+    const auto *manager = qobject_cast<Ifaces::DeviceManager *>(
+            DeviceManagerPrivate::self()->backends().value(0));
+    QVERIFY(manager);
+    const QSet<DeviceInterface::Type> types = manager->interfaceTypes();
+    QVERIFY(!types.isEmpty());
+    for (DeviceInterface::Type type : types) {
+        const QString name = DeviceInterface::typeToString(type);
+        const QList<Device> devices = Device::listFromType(type);
+        QVERIFY2(!devices.isEmpty(),
+                 qPrintable(QStringLiteral("no device of the laptop offers %1: add one to "
+                                           "tests/data/linux/laptop.umockdev").arg(name)));
+        QObject *object = DeviceManagerPrivate::self()
+                                  ->privateForUdi(devices.constFirst().udi())
+                                  ->interfaceBackendObject(type);
+        QVERIFY2(object, qPrintable(name));
+        const QByteArray unrelayed = unrelayedSignalsOf(object, type);
+        QVERIFY2(unrelayed.isEmpty(), unrelayed.constData());
+    }
+}
+
 void tst_Linux::queriesAndPaths()
 {
     QStringList mounted;
@@ -495,6 +519,32 @@ void tst_Linux::hotplugAddAndRemove()
     QCOMPARE(removed.at(1).at(0).toString(), udi(STICK));
     QCOMPARE(Device(udi(STICK)).isValid(), false);
     QCOMPARE(added.count(), 1);
+}
+
+void tst_Linux::queuedEventsOfKnownAndVanishedDevices()
+{
+    QSignalSpy added(DeviceNotifier::instance(), &DeviceNotifier::deviceAdded);
+    QSignalSpy removed(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved);
+    const Device battery(udi(BAT));
+    QSignalSpy properties(battery.as<GenericInterface>(), &GenericInterface::propertyChanged);
+
+    // Events queued before the manager reads them, as those that come while it enumerates: an
+    // "add" of a device it knows already is no second announcement; a card that comes and goes
+    // before its "add" is read is never announced, so its "remove" says nothing either. The
+    // battery's change after them shows that all were read.
+    umockdev_testbed_uevent(m_bed->testbed(), sysfs(STICK).toUtf8().constData(), "add");
+    QVERIFY(m_bed->add("P: " CARD "\nN: sdc\nE: DEVNAME=/dev/sdc\nE: DEVTYPE=disk\n"
+                       "E: SUBSYSTEM=block\nE: MAJOR=8\nE: MINOR=32\nE: ID_BUS=usb\n"
+                       "A: size=62333952\nA: removable=1\n"));
+    m_bed->remove(sysfs(CARD).toUtf8().constData());
+    m_bed->setAttribute(sysfs(BAT).toUtf8().constData(), "capacity", "74");
+    m_bed->change(sysfs(BAT).toUtf8().constData());
+    QVERIFY(properties.wait(5000));
+    QCOMPARE(properties.count(), 1);
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(!Device(udi(CARD)).isValid());
+    QVERIFY(Device(udi(STICK "/sdb1")).isValid());
 }
 
 void tst_Linux::batteryChange()

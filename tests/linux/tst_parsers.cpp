@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The texts the Linux backend reads outside sysfs, parsed without a testbed: the mount table,
-// cpuinfo, media-player-info files, and the battery values computed from sysfs attributes.
+// The texts the Linux backend reads outside sysfs, parsed without a testbed: the mount table
+// and which of its entries mount a device, cpuinfo, media-player-info files, and the battery
+// values computed from sysfs attributes.
 #include "backends/linux/cpuinfoparser.h"
 #include "backends/linux/linuxbatteryreading.h"
+#include "backends/linux/linuxmounttable.h"
 #include "backends/linux/mediaplayerinfo.h"
 #include "backends/linux/mountinfoparser.h"
 #include "backends/linux/udevtext.h"
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void mountInfo_data();
     void mountInfo();
     void mountInfoHugeLine();
+    void mountsOfDevice_data();
+    void mountsOfDevice();
     void cpuInfo_data();
     void cpuInfo();
     void mediaPlayerInfo();
@@ -104,6 +108,51 @@ void tst_LinuxParsers::mountInfoHugeLine()
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries.at(0).mountPoint.size(), 250001);
     QCOMPARE(entries.at(1).mountPoint, QStringLiteral("/b"));
+}
+
+void tst_LinuxParsers::mountsOfDevice_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<QStringList>("deviceFiles");
+    QTest::addColumn<QStringList>("mountPoints");
+
+    // One table for every row: sda3 twice (a bind mount after the first), a btrfs volume whose
+    // numbers are the file system's own, a tmpfs with major 0, and a network share.
+    QTest::newRow("by numbers, every mount in table order")
+            << 8 << 3 << QStringList() << QStringList{"/home", "/srv/home"};
+    QTest::newRow("by numbers and device file alike: each entry once")
+            << 8 << 3 << QStringList{"/dev/sda3"} << QStringList{"/home", "/srv/home"};
+    QTest::newRow("by device file when the numbers differ")
+            << 8 << 5 << QStringList{"/dev/sda5"} << QStringList{"/data"};
+    QTest::newRow("any of several device files")
+            << 0 << 0 << QStringList{"/dev/nothing", "/dev/sda5"} << QStringList{"/data"};
+    QTest::newRow("same major, other minor") << 8 << 4 << QStringList() << QStringList();
+    QTest::newRow("major 0 names no block device")
+            << 0 << 42 << QStringList() << QStringList();
+}
+
+void tst_LinuxParsers::mountsOfDevice()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(QStringList, deviceFiles);
+    QFETCH(QStringList, mountPoints);
+    const QList<MountEntry> table = parseMountInfo(
+            "21 1 8:3 / /home rw - ext4 /dev/sda3 rw\n"
+            "22 1 0:42 / /tmp rw - tmpfs tmpfs rw\n"
+            "23 1 0:51 /@data /data rw - btrfs /dev/sda5 rw\n"
+            "24 1 0:60 / /mnt/nfs rw - nfs4 server:/export rw\n"
+            "25 21 8:3 /user /srv/home rw - ext4 /dev/sda3 rw\n");
+    QCOMPARE(table.size(), 5);
+    MountableDevice device;
+    device.major = major;
+    device.minor = minor;
+    device.deviceFiles = deviceFiles;
+    QStringList found;
+    for (const MountEntry &entry : LinuxMountTable::mountsOf(table, device))
+        found.append(entry.mountPoint);
+    QCOMPARE(found, mountPoints);
 }
 
 void tst_LinuxParsers::cpuInfo_data()

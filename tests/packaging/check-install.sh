@@ -5,14 +5,14 @@
 # (pkgconfig-consumer.cpp), the library's SONAME and exported symbols, the QML module with
 # examples/explorer when the build has them, the installed tool, its translations, manual page
 # and completion, all without LD_LIBRARY_PATH or XDG_DATA_DIRS, and again after the prefix is
-# moved. Then it builds the Debian package with scripts/package and checks its contents, its
-# metadata and lintian's verdict.
+# moved. Then it builds the Debian packages with scripts/package and checks their contents,
+# their control data and lintian's verdict, which it prints.
 #
 #   tests/packaging/check-install.sh <build-dir> [<source-dir>]
 #
 # The build must be up to date (cmake --build <build-dir>). CMAKE (cmake by default),
-# CMAKE_GENERATOR and CXX (g++ by default) choose the tools. The package is built in
-# <build-dir>/deb, which later runs reuse. The prefix is removed on success and kept on
+# CMAKE_GENERATOR and CXX (g++ by default) choose the tools. The packages are built in
+# <build-dir>/deb, from a fresh copy of the sources each run. The prefix is removed on success and kept on
 # failure, for a look at what was installed.
 set -uo pipefail
 
@@ -95,6 +95,31 @@ objdump -p "$library" >"$log" 2>&1 || fail "objdump -p could not read $library" 
 grep -Eq "^ *SONAME +lib$name\.so\.0$" "$log" ||
     fail "the SONAME of $library is not lib$name.so.0" \
          "Set OUTPUT_NAME $name and SOVERSION to the major version on the library target."
+
+step "checking the requirements of $pc_name.pc against what $library links"
+# Every module the file requires is linked, and every library linked (but the C and C++ runtime)
+# comes from a required module: otherwise pkg-config --static and the -dev package's
+# dependencies go wrong.
+needed=$(objdump -p "$library" | awk '$1 == "NEEDED" {print $2}')
+runtime='^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-_a-z0-9]*)\.so'
+covered=""
+for module in $(pkg-config --print-requires --print-requires-private "$pc_name" | awk '{print $1}'); do
+    for flag in $(pkg-config --libs-only-l "$module"); do
+        soname=$(grep -E "^lib${flag#-l}\.so" <<<"$needed")
+        [ -n "$soname" ] || fail "$pc_name.pc requires $module, whose ${flag#-l} $library does not link" \
+            "Take $module out of the requirements in src/CMakeLists.txt (corvane_pc_requires_private)."
+        covered+="$soname"$'\n'
+    done
+done
+for soname in $needed; do
+    grep -Eq "$runtime" <<<"$soname" || grep -qxF "$soname" <<<"$covered" ||
+        fail "$library links $soname, which no requirement of $pc_name.pc gives" \
+             "Requires: $(pkg-config --print-requires "$pc_name" | tr '\n' ' ')" \
+             "Requires.private: $(pkg-config --print-requires-private "$pc_name" | tr '\n' ' ')" \
+             "Add its pkg-config module to corvane_pc_requires_private in src/CMakeLists.txt."
+done
+echo "check-install:   $pc_name.pc requires $(pkg-config --print-requires "$pc_name" | xargs)," \
+     "privately $(pkg-config --print-requires-private "$pc_name" | xargs)"
 
 step "checking the exported symbols"
 nm -D --defined-only -C "$library" >"$work/symbols" 2>"$log" ||
@@ -252,38 +277,87 @@ grep -q '^CMAKE_INSTALL_LIBDIR:PATH=lib$' "$work/configure-usr/CMakeCache.txt" |
     fail "with CMAKE_INSTALL_PREFIX=/usr at configure time, the library folder is not lib:" \
          "$(grep '^CMAKE_INSTALL_LIBDIR' "$work/configure-usr/CMakeCache.txt")"
 
-step "building the Debian package with scripts/package in $build/deb"
+step "building the Debian packages with scripts/package in $build/deb"
 "$source/scripts/package" "$build/deb" >"$log" 2>&1 ||
     fail "scripts/package failed"
-deb=$(ls "$build"/deb/*.deb)
+grep '^package: the library exports symbols' "$log" | sed 's/^/check-install:   /'
 sed -n '/^== lintian/,$p' "$log" | sed 's/^/check-install:   /'
-echo "check-install:   lintian: $(grep -c '^E: ' "$log") error(s), $(grep -c '^W: ' "$log") warning(s)," \
-     "$(grep -c '^I: ' "$log") note(s)"
-dpkg-deb -I "$deb" >"$work/deb-info" 2>"$log" || fail "dpkg-deb -I cannot read $deb"
-for field in "Package: $pc_name" "Version: $(sed -n 's/^Version: //p' "$work/deb-info")" \
-             "Section: libs" "Maintainer: " "Depends: .*libqt6core6" "Description: ."; do
-    grep -Eq "^ $field" "$work/deb-info" ||
-        fail "the control file of $deb lacks '$field':" "$(cat "$work/deb-info")"
-done
-grep -E '^ (Package|Version|Depends|Installed-Size):' "$work/deb-info" | sed 's/^ */check-install:   /'
-grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +triggers' "$work/deb-info" ||
-    fail "$deb has no triggers file (the ldconfig trigger)"
-dpkg-deb -c "$deb" | awk '{print $6}' >"$work/deb-files"
+changes=$(ls "$build"/deb/corvane6_*.changes)
+version=$(sed -n 's/^Version: //p' "$changes")
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-for file in ./usr/bin/corvane-hw ./usr/lib/$multiarch/lib$name.so.0 ./usr/lib/$multiarch/lib$name.so \
-            ./usr/lib/$multiarch/pkgconfig/$pc_name.pc ./usr/lib/$multiarch/cmake/$name/${name}Config.cmake \
-            ./usr/include/$name/Corvane/Corvane ./usr/include/$name/Corvane/device.h \
-            ./usr/share/locale/de/LC_MESSAGES/corvane6_qt.qm ./usr/share/man/man1/corvane-hw.1.gz \
-            ./usr/share/bash-completion/completions/corvane-hw ./usr/share/doc/$pc_name/copyright \
-            ./usr/share/doc/$pc_name/changelog.Debian.gz; do
-    grep -qxF "$file" "$work/deb-files" || fail "$deb lacks $file"
-done
-outside=$(grep -v '^\./usr/' "$work/deb-files" | grep -vx '\./')
-[ -z "$outside" ] || fail "$deb installs files outside /usr:" "$outside"
-echo "check-install:   $(wc -l <"$work/deb-files") entries in the package, all below /usr"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/lib/$multiarch/pkgconfig/$pc_name.pc" >"$work/deb.pc"
+lib=./usr/lib/$multiarch
+
+# check_package NAME FIELD-PATTERN... -- FILE...: the package's control data has a line matching
+# each pattern (extended regular expressions) and it holds each file. Every package has its
+# copyright and Debian changelog, and nothing outside /usr.
+check_package() {
+    local name=$1 deb
+    shift
+    deb=$(ls "$build/deb/${name}_${version}_"*.deb 2>/dev/null) ||
+        fail "scripts/package made no package $name" "$(cd "$build/deb" && ls ./*.deb)"
+    dpkg-deb -I "$deb" >"$work/$name.info" 2>"$log" || fail "dpkg-deb -I cannot read $deb"
+    dpkg-deb -c "$deb" | awk '{print $6}' >"$work/$name.files"
+    while [ "$1" != -- ]; do
+        grep -Eq "^ +$1" "$work/$name.info" ||
+            fail "the control data of $name lacks '$1':" "$(cat "$work/$name.info")"
+        shift
+    done
+    shift
+    for file in "$@" ./usr/share/doc/"$name"/copyright ./usr/share/doc/"$name"/changelog.Debian.gz; do
+        grep -qxF "$file" "$work/$name.files" ||
+            fail "$name lacks $file" "Its files are listed in cmake/debian/$name.install."
+    done
+    outside=$(grep -v '^\./usr/' "$work/$name.files" | grep -vx '\./')
+    [ -z "$outside" ] || fail "$name installs files outside /usr:" "$outside"
+    echo "check-install:   $name: $(grep -c . "$work/$name.files") entries;" \
+         "$(grep -E '^ (Depends|Recommends):' "$work/$name.info" | sed 's/^ //' | tr '\n' ' ')"
+}
+
+check_package libcorvane6-0 "Section: libs" "Multi-Arch: same" "Depends: .*libqt6core6" \
+    "Description: ." "[0-9]+ bytes, +[0-9]+ lines +symbols" "[0-9]+ bytes, +[0-9]+ lines +triggers" -- \
+    "$lib/lib$name.so.0" ./usr/share/doc/libcorvane6-0/changelog.gz
+check_package libcorvane6-dev "Section: libdevel" "Multi-Arch: same" \
+    "Depends: .*libcorvane6-0 \(= $version\)" -- \
+    "$lib/lib$name.so" "$lib/pkgconfig/$pc_name.pc" "$lib/cmake/$name/${name}Config.cmake" \
+    "./usr/include/$name/Corvane/Corvane" "./usr/include/$name/Corvane/device.h" \
+    ./usr/share/doc/libcorvane6-dev/README.md.gz ./usr/share/doc/libcorvane6-dev/docs/examples/typos.xml
+check_package corvane-hw "Section: utils" "Multi-Arch: foreign" "Recommends: corvane6-l10n" -- \
+    ./usr/bin/corvane-hw ./usr/share/man/man1/corvane-hw.1.gz \
+    ./usr/share/bash-completion/completions/corvane-hw ./usr/share/corvane6/sample-machine.xml
+check_package qml6-module-corvane "Multi-Arch: same" "Depends: .*libcorvane6-0 \(>= " -- \
+    "$lib/qt6/qml/Corvane/qmldir" "$lib/qt6/qml/Corvane/libcorvaneqml.so" \
+    "$lib/qt6/qml/Corvane/corvaneqml.qmltypes"
+check_package corvane6-l10n "Architecture: all" "Multi-Arch: foreign" -- \
+    ./usr/share/locale/de/LC_MESSAGES/corvane6_qt.qm
+
+# The symbols file of the library package gives every user of it the least version it needs.
+dpkg-deb --ctrl-tarfile "$(ls "$build"/deb/libcorvane6-0_"$version"_*.deb)" | tar -xO ./symbols >"$work/symbols.deb"
+grep -qx "lib$name.so.0 libcorvane6-0 #MINVER#" "$work/symbols.deb" ||
+    fail "the symbols file of libcorvane6-0 does not start with the SONAME and package:" \
+         "$(head -n 2 "$work/symbols.deb")"
+
+# The pkg-config file names /usr, and the development package brings every module it requires.
+dpkg-deb --fsys-tarfile "$(ls "$build"/deb/libcorvane6-dev_"$version"_*.deb)" |
+    tar -xO "$lib/pkgconfig/$pc_name.pc" >"$work/deb.pc"
 grep -qx 'prefix=/usr' "$work/deb.pc" && ! grep -q rpath "$work/deb.pc" ||
-    fail "the pkg-config file of $deb does not name /usr, or carries a run path:" "$(cat "$work/deb.pc")"
+    fail "the pkg-config file of libcorvane6-dev does not name /usr, or carries a run path:" "$(cat "$work/deb.pc")"
+for module in $(sed -n 's/^Requires\(\.private\)\?: *//p' "$work/deb.pc"); do
+    owner=$(dpkg -S "$(pkg-config --variable=pcfiledir "$module")/$module.pc" 2>/dev/null | cut -d: -f1)
+    [ -n "$owner" ] && grep -Eq "^ Depends: (.*[ ,])?$owner([ ,(]|$)" "$work/libcorvane6-dev.info" ||
+        fail "$pc_name.pc requires $module, but libcorvane6-dev does not depend on its package (${owner:-none found})" \
+             "Add it to the Depends of libcorvane6-dev in cmake/debian/control."
+done
+
+# The packaged tool finds the translations of the l10n package beside its own prefix.
+root=$work/root
+for deb in "$build"/deb/corvane-hw_"$version"_*.deb "$build"/deb/corvane6-l10n_"$version"_*.deb; do
+    dpkg-deb -x "$deb" "$root"
+done
+"${clean_env[@]}" LANG=de_DE.UTF-8 "$root/usr/bin/corvane-hw" types >"$work/types.de" 2>"$log" &&
+    grep -q 'NetworkShare *Netzwerkfreigabe' "$work/types.de" ||
+    fail "the packaged corvane-hw shows no German descriptions from the packaged translations" \
+         "It looks for them in share/locale beside its bin/ folder; corvane6-l10n installs them."
+echo "check-install:   packaged corvane-hw types in German: $(grep NetworkShare "$work/types.de" | tr -s ' ')"
 
 rm -rf "$work"
 echo "check-install: all checks passed"

@@ -5,6 +5,7 @@
 #include "predicatedump.h"
 
 #include "../common/testregistry.h"
+#include "../common/typetable.h"
 
 #include <Corvane/Predicate>
 #include <Corvane/PredicateParseError>
@@ -335,7 +336,7 @@ void tst_Parser::roundTrip_data()
         << Predicate(DeviceInterface::Battery, "voltage", 3.5)
         << "Battery.voltage == QString:3.5";
     QTest::newRow("type without a name comes back as Unknown")
-        << Predicate(DeviceInterface::Type(11)) << "is Unknown";
+        << Predicate(typeValueWithoutName()) << "is Unknown";
     QTest::newRow("invalid operand does not parse") << (Predicate() & battery) << "False";
 }
 

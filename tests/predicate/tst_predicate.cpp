@@ -8,6 +8,7 @@
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
+#include "../common/typetable.h"
 
 #include <Corvane/Device>
 #include <Corvane/Predicate>
@@ -168,7 +169,7 @@ void tst_Predicate::toString_data()
                                  << "Block.x == {'a', 'b'}";
     QTest::newRow("empty list") << Predicate(DeviceInterface::Block, "x", QStringList())
                                 << "Block.x == {}";
-    QTest::newRow("type without a name") << Predicate(DeviceInterface::Type(13), "x", 1)
+    QTest::newRow("type without a name") << Predicate(typeValueWithoutName(), "x", 1)
                                          << "Unknown.x == 1";
     QTest::newRow("invalid operand") << (Predicate() & battery) << "[False AND IS Battery]";
     QTest::newRow("nesting") << ((battery & charge) | camera)

@@ -131,6 +131,8 @@ private Q_SLOTS:
     void checkAcceptsEveryForm();
     void shellPrintsNotificationsInOrder();
     void shellJsonAndBadLines();
+    void shellNamesAndAliases_data();
+    void shellNamesAndAliases();
 
     void checkFindsEverySpoilingAtOnce_data();
     void checkFindsEverySpoilingAtOnce();
@@ -520,6 +522,93 @@ void tst_Tool::shellPrintsNotificationsInOrder()
     QCOMPARE(run.lines(), expected);
 }
 
+void tst_Tool::shellNamesAndAliases_data()
+{
+    // A control's line, the same with the shell's older word, and lines around it that show
+    // what it did. Both spellings must run the same control.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("aliasLine");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("setProperty") << "setProperty volume_label_USBSTICK label NEW"
+                                 << "set volume_label_USBSTICK label NEW" << "" << "";
+    QTest::newRow("removeProperty") << "removeProperty volume_label_USBSTICK label"
+                                    << "remove volume_label_USBSTICK label" << "" << "";
+    QTest::newRow("setup") << "setup volume_label_PHOTOS" << "mount volume_label_PHOTOS" << ""
+                           << "";
+    QTest::newRow("teardown") << "teardown volume_label_USBSTICK"
+                              << "unmount volume_label_USBSTICK" << "" << "";
+    QTest::newRow("pressEjectButton") << "pressEjectButton storage_model_DVDRW"
+                                      << "press-eject storage_model_DVDRW" << "" << "";
+    QTest::newRow("setBroken") << "setBroken usb_camera" << "break usb_camera" << ""
+                               << "lock usb_camera";
+    QTest::newRow("raiseCondition") << "raiseCondition usb_camera overheat far too hot"
+                                    << "condition usb_camera overheat far too hot" << "" << "";
+    QTest::newRow("setChargeLevel") << "setChargeLevel acpi_BAT0 28000"
+                                    << "charge-level acpi_BAT0 28000" << "" << "";
+    QTest::newRow("setChargeState") << "setChargeState acpi_BAT0 charging"
+                                    << "charge-state acpi_BAT0 charging" << "" << "";
+    QTest::newRow("setBatteryValue") << "setBatteryValue acpi_BAT0 voltage 11.5"
+                                     << "battery acpi_BAT0 voltage 11.5" << "" << "";
+    QTest::newRow("setOperationResult")
+            << "setOperationResult volume_label_PHOTOS setup PermissionDenied 0 not allowed"
+            << "result volume_label_PHOTOS setup PermissionDenied 0 not allowed" << ""
+            << "setup volume_label_PHOTOS";
+    QTest::newRow("clearOperationResult")
+            << "clearOperationResult volume_label_PHOTOS setup"
+            << "result volume_label_PHOTOS setup clear"
+            << "setOperationResult volume_label_PHOTOS setup PermissionDenied"
+            << "setup volume_label_PHOTOS";
+    QTest::newRow("addDevice") << "addDevice usb_stick name=Stick interfaces=StorageDrive,Block"
+                               << "add usb_stick name=Stick interfaces=StorageDrive,Block" << ""
+                               << "show usb_stick";
+    QTest::newRow("addDevices")
+            << "addDevices <device udi=\"/org/nembra/corvane/fakehw/card\"><property "
+               "key=\"name\">Card</property></device>"
+            << "add-xml <device udi=\"/org/nembra/corvane/fakehw/card\"><property "
+               "key=\"name\">Card</property></device>"
+            << "" << "show card";
+    QTest::newRow("removeDevice") << "removeDevice usb_camera" << "delete usb_camera" << ""
+                                  << "plug usb_camera";
+    QTest::newRow("a missing argument") << "setProperty usb_camera label"
+                                        << "set usb_camera label" << "" << "";
+}
+
+void tst_Tool::shellNamesAndAliases()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, aliasLine);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    const QString name = line.section(QLatin1Char(' '), 0, 0);
+    const QString alias = aliasLine.section(QLatin1Char(' '), 0, 0);
+    // What a script printed beside the echo of its lines, with the word of the line as name:
+    // results and messages repeat the word as written.
+    const auto printed = [&](const QString &written) {
+        const QString script = before + u'\n' + written + u'\n' + after + u'\n';
+        const Run run = runTool({"shell"}, QString(), script.toUtf8());
+        const QString word = written.section(QLatin1Char(' '), 0, 0);
+        QStringList lines;
+        for (QString text : run.lines() + run.err.split(u'\n', Qt::SkipEmptyParts)) {
+            if (text.startsWith(QLatin1String("> ")))
+                continue;
+            text.replace(QRegularExpression(QStringLiteral("(^|^corvane-hw: |write: )")
+                                            + QRegularExpression::escape(word) + QStringLiteral(" ")),
+                         QStringLiteral("\\1") + name + QStringLiteral(" "));
+            lines.append(text);
+        }
+        return lines;
+    };
+    const QStringList byName = printed(line);
+    QVERIFY(!byName.isEmpty());
+    QVERIFY2(!byName.join(u'\n').contains(QLatin1String("unknown command")),
+             qPrintable(byName.join(u'\n')));
+    QCOMPARE(printed(aliasLine), byName);
+    QVERIFY(name != alias);
+}
+
 void tst_Tool::shellJsonAndBadLines()
 {
     const QString script = testData(QStringLiteral("shell-script.txt"));
@@ -752,6 +841,20 @@ void tst_Tool::failedWritesEndTheTool_data()
     QTest::newRow("reader gone, SIGPIPE ignored")
             << QStringLiteral("trap '' PIPE; yes list 2>/dev/null | \"$HW\" --machine :sample shell "
                               "| head -1 >/dev/null; echo \"status ${PIPESTATUS[1]}\" >&2")
+            << QStringLiteral("corvane-hw: cannot write the output (Broken pipe); it is "
+                              "incomplete. Check the disk or the program reading the output\n"
+                              "status 3\n");
+    // The tool ignores SIGPIPE itself, whatever it inherits: a listing far longer than the
+    // pipe holds, read by head, ends with the documented status rather than 141.
+    QTest::newRow("reader gone, SIGPIPE at its default")
+            << QStringLiteral("machine=$(mktemp); root=/org/nembra/corvane/fakehw/computer; "
+                              "echo \"<machine><device udi='$root'/>\" >\"$machine\"; "
+                              "printf \"<device udi='$root/%d'><property key='parent'>$root"
+                              "</property></device>\\n\" {1..20000} >>\"$machine\"; "
+                              "echo '</machine>' >>\"$machine\"; "
+                              "env --default-signal=PIPE \"$HW\" --machine \"$machine\" tree "
+                              "| head -1 >/dev/null; status=${PIPESTATUS[0]}; rm \"$machine\"; "
+                              "echo \"status $status\" >&2")
             << QStringLiteral("corvane-hw: cannot write the output (Broken pipe); it is "
                               "incomplete. Check the disk or the program reading the output\n"
                               "status 3\n");

@@ -66,14 +66,14 @@ _corvane_hw()
 }
 
 # The UDIs of the machine, whole when the word begins with a slash, else without the prefix
-# that the tool lets users leave out (that of a fake machine, or of this computer).
+# that the tool lets users leave out: the root of the backend that serves the machine (a fake
+# machine's, or this computer's), the first element below /org/nembra/corvane.
 _corvane_hw_udis()
 {
     local udis
     udis=$("$tool" "${machine[@]}" list 2>/dev/null | awk '{print $1}')
     if [[ $cur != /* ]]; then
-        udis=$(sed -e 's|^/org/nembra/corvane/fakehw/||' -e 's|^/org/nembra/corvane/udev/||' \
-            <<<"$udis")
+        udis=$(sed -e 's|^/org/nembra/corvane/[^/]*/||' <<<"$udis")
     fi
     COMPREPLY=($(compgen -W "$udis" -- "$cur"))
     # UDIs of this computer hold colons (pci0000:00), which bash treats as word breaks.

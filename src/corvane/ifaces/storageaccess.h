@@ -20,7 +20,8 @@ namespace Ifaces {
 // What a backend answers for the access to a volume. The notifications are implemented as Qt
 // signals of the implementing class. Checking and repairing are optional: a backend that
 // offers neither leaves those operations and the two repair signals out, and the bodies here
-// answer false or do nothing.
+// answer false or do nothing. The type's row of the interface type table names the two
+// signals, so that the relay check lets them be missing.
 class StorageAccess : public virtual DeviceInterface
 {
 public:

@@ -27,6 +27,7 @@ Ifaces::DeviceManager *createFake()
 } // namespace
 
 extern const BackendFactory fakeBackendFactory;
-const BackendFactory fakeBackendFactory = {"fake", false, &fakeCanRun, &createFake};
+const BackendFactory fakeBackendFactory = {"fake", false, &fakeCanRun, &createFake,
+                                           "/org/nembra/corvane/fakehw"};
 
 } // namespace Corvane

@@ -144,11 +144,19 @@ QJsonObject FakeControls::call(const QString &name, const QJsonObject &args)
                 operation = i;
         }
         ErrorType error = NoError;
-        if (operation < 0
-            || (name == QLatin1String("setOperationResult")
-                && !FakeDevice::errorFromName(text("error"), &error)))
+        if (operation < 0)
             return {{QStringLiteral("ok"), false},
-                    {QStringLiteral("error"), QStringLiteral("no such operation or error name")}};
+                    {QStringLiteral("error"),
+                     QStringLiteral("'%1' is not an operation; write setup, teardown or eject")
+                             .arg(text("operation"))}};
+        if (name == QLatin1String("setOperationResult")
+            && !FakeDevice::errorFromName(text("error"), &error))
+            return {{QStringLiteral("ok"), false},
+                    {QStringLiteral("error"),
+                     QStringLiteral("'%1' is not an error name; write one of NoError, "
+                                    "PermissionDenied, DeviceBusy, OperationFailed, "
+                                    "OperationCanceled, InvalidOption, DriverMissing")
+                             .arg(text("error"))}};
         if (name == QLatin1String("clearOperationResult"))
             return done(FakeMachine::clearOperationResult(udi, FakeMachine::Operation(operation)));
         const QJsonValue data = args.value(QStringLiteral("errorData"));

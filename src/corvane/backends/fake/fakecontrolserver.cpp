@@ -4,6 +4,7 @@
 #include "fakecontrols.h"
 #include "fakedevice.h"
 #include "fakemanager.h"
+#include "fakesnapshotwriter.h"
 
 #include <corvane/device.h>
 #include <corvane/devicenotifier.h>
@@ -21,11 +22,12 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QThread>
-#include <QtCore/QXmlStreamWriter>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <climits>
 #include <utility>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -38,6 +40,14 @@ namespace Fake {
 namespace {
 
 const char controlVariable[] = "CORVANE_FAKEHW_CONTROL";
+
+// A long reply is continued while less than this waits in its client's queue, a piece at a
+// time, for at most sliceTime at one turn of the event loop.
+constexpr qint64 longReplyLowWater = 256 * 1024;
+constexpr qsizetype longReplyPiece = 16 * 1024;
+constexpr qint64 sliceTime = 2 * 1000 * 1000; // nanoseconds
+// How long a closed client's last line is given to leave.
+constexpr int goodbyeTime = 1000;
 
 // The user id of the process at the other end of a connected local socket; -1 when unknown.
 qint64 peerUid(const QLocalSocket *socket)
@@ -53,6 +63,62 @@ qint64 peerUid(const QLocalSocket *socket)
 QString errorText(ErrorType error)
 {
     return FakeDevice::errorName(error);
+}
+
+QByteArray jsonLine(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// text as the inside of a JSON string, without its quotes.
+QByteArray jsonStringContent(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(2, array.size() - 4); // ["..."]
+}
+
+// A symbolic link on the way to path that neither the user nor root owns: its owner could
+// point it elsewhere once the socket is made. Every link is followed as the kernel follows
+// it, its target's links too. Empty when there is none; a part that does not exist ends the
+// walk, as the directory's own check tells of it.
+QString foreignLinkOnTheWay(const QString &path)
+{
+    QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString reached; // absolute, without links; empty for the root
+    int links = 0;
+    while (!parts.isEmpty()) {
+        const QString part = parts.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            reached.truncate(qMax<qsizetype>(0, reached.lastIndexOf(QLatin1Char('/'))));
+            continue;
+        }
+        const QString next = reached + QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(next);
+        struct stat status {};
+        if (lstat(name.constData(), &status) != 0)
+            return QString();
+        if (!S_ISLNK(status.st_mode)) {
+            reached = next;
+            continue;
+        }
+        if (status.st_uid != geteuid() && status.st_uid != 0)
+            return QStringLiteral("the path goes through the symbolic link %1, which belongs "
+                                  "to another user; name a directory of your own without it")
+                    .arg(next);
+        if (++links > 40)
+            return QStringLiteral("the path goes through more than 40 symbolic links");
+        std::vector<char> target(PATH_MAX);
+        const ssize_t length = readlink(name.constData(), target.data(), target.size());
+        if (length <= 0)
+            return QString();
+        const QString text = QFile::decodeName(QByteArray(target.data(), qsizetype(length)));
+        if (text.startsWith(QLatin1Char('/')))
+            reached.clear();
+        parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts) + parts;
+    }
+    return QString();
 }
 
 QJsonObject notice(const char *name, const QString &udi)
@@ -82,6 +148,57 @@ QJsonObject valueEvent(const char *name, const QString &udi, Value value)
 
 } // namespace
 
+// An application serves its machine from its start, before and without a device call of its
+// own. The machine is made once the event loop first runs, so that a program may still name
+// its machine file, or leave the socket to another, until then.
+static void serveTheMachineFromTheStart()
+{
+    const auto asked = [] {
+        return !qEnvironmentVariableIsEmpty(controlVariable)
+                && !qEnvironmentVariableIsEmpty("CORVANE_FAKEHW");
+    };
+    if (!asked())
+        return;
+    QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [asked] {
+                if (asked())
+                    DeviceNotifier::instance();
+            },
+            Qt::QueuedConnection);
+}
+Q_COREAPP_STARTUP_FUNCTION(serveTheMachineFromTheStart)
+
+// A client of the socket.
+struct FakeControlServer::Client
+{
+    QByteArray pending; // what was read and not yet taken as lines
+    QByteArray held; // output that waits for the long reply under way to end
+    std::unique_ptr<LongReply> reply;
+    QElapsedTimer active; // since it connected, sent a line or read some of a long reply
+    QElapsedTimer grown; // since its unfinished line last grew
+    bool filtered = false;
+    Corvane::Predicate query;
+    QSet<QString> matching;
+};
+
+// The machine as a machine file, written while the client reads: either as the "machine"
+// member of one reply line, or (asked with "inParts") as {"id", "part"} lines followed by
+// the reply.
+struct FakeControlServer::LongReply
+{
+    LongReply(const FakeManager *machine, const QJsonValue &id, bool inParts)
+        : writer(machine)
+        , id(id)
+        , inParts(inParts)
+    {
+    }
+    FakeSnapshotWriter writer;
+    QJsonValue id;
+    bool inParts;
+    bool begun = false;
+};
+
 void FakeControlServer::serveIfAsked(FakeManager *machine)
 {
     const QString path = qEnvironmentVariable(controlVariable);
@@ -108,6 +225,8 @@ QString FakeControlServer::pathProblem(const QString &path)
     if (!info.isAbsolute())
         return QStringLiteral("the path is not absolute; name a socket in a directory of yours, "
                               "such as $XDG_RUNTIME_DIR/corvane-control");
+    if (const QString link = foreignLinkOnTheWay(info.absolutePath()); !link.isEmpty())
+        return link;
     const QByteArray directory = QFile::encodeName(info.absolutePath());
     struct stat status {};
     if (stat(directory.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
@@ -134,10 +253,25 @@ QString FakeControlServer::pathProblem(const QString &path)
 }
 
 FakeControlServer::FakeControlServer(FakeManager *machine, const QString &path)
+    : FakeControlServer(machine, path, Limits())
+{
+}
+
+FakeControlServer::FakeControlServer(FakeManager *machine, const QString &path,
+                                     const Limits &limits)
     : QObject(machine)
     , m_machine(machine)
     , m_server(new QLocalServer(this))
+    , m_limits(limits)
+    , m_budget(limits.stored)
 {
+    m_longReplyTimer.setSingleShot(true);
+    m_longReplyTimer.setInterval(0);
+    connect(&m_longReplyTimer, &QTimer::timeout, this, &FakeControlServer::continueLongReplies);
+    m_unfinishedLineTimer.setInterval(qBound(10, m_limits.unfinishedLineTime / 4, 1000));
+    connect(&m_unfinishedLineTimer, &QTimer::timeout, this,
+            &FakeControlServer::closeUnfinishedLines);
+
     // A socket left by an application that is gone would make listening fail; one that still
     // answers belongs to a running application and is left to it. Connecting to a local socket
     // is answered at once, by the kernel.
@@ -152,7 +286,7 @@ FakeControlServer::FakeControlServer(FakeManager *machine, const QString &path)
     }
     QLocalServer::removeServer(path);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(maxClients);
+    m_server->setMaxPendingConnections(m_limits.clients);
     connect(m_server, &QLocalServer::newConnection, this, &FakeControlServer::onNewConnection);
     if (!m_server->listen(path))
         qWarning().noquote() << QStringLiteral("Corvane: cannot serve the fake machine on %1: %2")
@@ -166,69 +300,189 @@ bool FakeControlServer::isListening() const
     return m_server->isListening();
 }
 
+FakeControlServer::Client *FakeControlServer::find(QLocalSocket *socket) const
+{
+    const auto entry = m_clients.find(socket);
+    return entry == m_clients.end() ? nullptr : entry->second.get();
+}
+
 void FakeControlServer::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (m_clients.size() >= maxClients || peerUid(socket) != qint64(geteuid())) {
+        if (peerUid(socket) != qint64(geteuid())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        m_clients.insert(socket, Client());
+        if (qsizetype(m_clients.size()) >= m_limits.clients && !makeRoom()) {
+            socket->disconnect(this);
+            sayGoodbye(socket, QByteArray(),
+                       QStringLiteral("too many clients: %1 connected, all busy; try again "
+                                      "when one of them is done")
+                               .arg(m_clients.size()));
+            continue;
+        }
+        auto client = std::make_unique<Client>();
+        client->active.start();
+        m_clients.emplace(socket, std::move(client));
         // Qt reads no more than this ahead of the lines taken from it.
-        socket->setReadBufferSize(maxLineLength);
+        socket->setReadBufferSize(m_limits.lineLength);
         connect(socket, &QLocalSocket::readyRead, this, &FakeControlServer::onReadyRead);
+        connect(socket, &QLocalSocket::bytesWritten, this, &FakeControlServer::onBytesWritten);
         connect(socket, &QLocalSocket::disconnected, this, &FakeControlServer::onDisconnected);
         listenToMachine();
         send(socket, {{QStringLiteral("hello"), QStringLiteral("corvane-fake-machine")},
-                      {QStringLiteral("version"), 1}});
+                      {QStringLiteral("version"), 2}});
     }
+}
+
+// Closes the client idle longest, unless every client is busy.
+bool FakeControlServer::makeRoom()
+{
+    QLocalSocket *idlest = nullptr;
+    qint64 idle = -1;
+    for (const auto &[socket, client] : m_clients) {
+        if (client->active.elapsed() > idle) {
+            idle = client->active.elapsed();
+            idlest = socket;
+        }
+    }
+    if (!idlest || idle < m_limits.busyTime)
+        return false;
+    close(idlest, QStringLiteral("this connection was idle longest (%1 s) and gives its place to "
+                                 "a new client; connect again when needed")
+                          .arg(idle / 1000));
+    return true;
 }
 
 void FakeControlServer::onDisconnected()
 {
     auto *socket = qobject_cast<QLocalSocket *>(sender());
-    if (socket && m_clients.remove(socket))
+    if (socket && m_clients.erase(socket))
         socket->deleteLater();
 }
 
 void FakeControlServer::drop(QLocalSocket *socket)
 {
-    if (!m_clients.remove(socket))
+    if (!m_clients.erase(socket))
         return;
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
 }
 
+void FakeControlServer::close(QLocalSocket *socket, const QString &reason)
+{
+    const auto entry = m_clients.find(socket);
+    if (entry == m_clients.end())
+        return;
+    // A reply line cut short is ended first, so that the reason stands on a line of its own.
+    const LongReply *reply = entry->second->reply.get();
+    const QByteArray prefix = reply && reply->begun && !reply->inParts ? "\n" : "";
+    m_clients.erase(entry);
+    socket->disconnect(this);
+    sayGoodbye(socket, prefix, reason);
+}
+
+void FakeControlServer::sayGoodbye(QLocalSocket *socket, const QByteArray &prefix,
+                                   const QString &reason)
+{
+    socket->write(prefix + jsonLine({{QStringLiteral("error"), reason}}));
+    socket->disconnectFromServer();
+    if (socket->state() == QLocalSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    // A client that reads nothing is not waited for.
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(goodbyeTime, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
 void FakeControlServer::onReadyRead()
 {
+    if (auto *socket = qobject_cast<QLocalSocket *>(sender()))
+        processInput(socket);
+}
+
+void FakeControlServer::onBytesWritten()
+{
     auto *socket = qobject_cast<QLocalSocket *>(sender());
-    if (!socket || !m_clients.contains(socket))
+    Client *client = socket ? find(socket) : nullptr;
+    if (!client || !client->reply)
         return;
-    // The buffer is held here while the lines run: a call may drop clients, and the table of
-    // clients may then move its entries.
-    QByteArray pending = std::exchange(m_clients[socket].pending, QByteArray());
-    pending.append(socket->readAll());
+    // A client that reads its long reply is busy; one that only takes in events is not, or
+    // a machine's steady events would keep every idle client in its place.
+    client->active.start();
+    if (!m_longReplyTimer.isActive())
+        m_longReplyTimer.start();
+}
+
+void FakeControlServer::processInput(QLocalSocket *socket)
+{
+    Client *client = find(socket);
+    // The lines after a long reply wait for its end; unread, they hold back the client.
+    if (!client || client->reply)
+        return;
+    // The buffer is held here while the lines run: a call may drop this client.
+    QByteArray pending = std::exchange(client->pending, QByteArray());
+    const QByteArray arrived = socket->readAll();
+    if (!arrived.isEmpty())
+        client->grown.start();
+    pending.append(arrived);
+    qsizetype start = 0;
     qsizetype newline;
-    while ((newline = pending.indexOf('\n')) >= 0) {
-        const QByteArray line = pending.left(newline);
-        pending.remove(0, newline + 1);
-        if (line.size() > maxLineLength)
+    bool tooLong = false;
+    while ((newline = pending.indexOf('\n', start)) >= 0) {
+        if (newline - start > m_limits.lineLength) {
+            tooLong = true;
             break;
+        }
+        const QByteArray line = pending.mid(start, newline - start);
+        start = newline + 1;
+        client->active.start();
         handleLine(socket, line);
-        if (!m_clients.contains(socket))
+        client = find(socket);
+        if (!client)
             return;
+        if (client->reply)
+            break;
     }
-    if (pending.size() > maxLineLength || newline >= 0) {
+    pending.remove(0, start);
+    if (tooLong || (!client->reply && pending.size() > m_limits.lineLength)) {
         send(socket, {{QStringLiteral("error"),
                        QStringLiteral("line longer than %1 bytes; connection closed")
-                               .arg(maxLineLength)}});
+                               .arg(m_limits.lineLength)}});
         socket->flush();
         drop(socket);
         return;
     }
-    m_clients[socket].pending = pending;
+    client->pending = pending;
+    if (!pending.isEmpty() && !m_unfinishedLineTimer.isActive())
+        m_unfinishedLineTimer.start();
+}
+
+void FakeControlServer::closeUnfinishedLines()
+{
+    QList<QLocalSocket *> stale;
+    bool waiting = false;
+    for (const auto &[socket, client] : m_clients) {
+        if (client->reply || client->pending.isEmpty())
+            continue;
+        if (client->grown.elapsed() >= m_limits.unfinishedLineTime)
+            stale.append(socket);
+        else
+            waiting = true;
+    }
+    for (QLocalSocket *socket : std::as_const(stale))
+        close(socket, QStringLiteral("a line was begun and did not grow for %1 s; connection "
+                                     "closed. Send each request as one line that ends in a "
+                                     "newline")
+                              .arg(m_limits.unfinishedLineTime / 1000.0));
+    if (!waiting)
+        m_unfinishedLineTimer.stop();
 }
 
 void FakeControlServer::handleLine(QLocalSocket *socket, const QByteArray &line)
@@ -248,32 +502,130 @@ void FakeControlServer::handleLine(QLocalSocket *socket, const QByteArray &line)
         return;
     }
     const QJsonObject request = document.object();
-    QJsonObject reply = call(socket, request.value(QStringLiteral("call")).toString(),
-                             request.value(QStringLiteral("args")).toObject());
-    if (!m_clients.contains(socket))
+    const QString name = request.value(QStringLiteral("call")).toString();
+    const QJsonObject args = request.value(QStringLiteral("args")).toObject();
+    const QJsonValue id = request.value(QStringLiteral("id"));
+    if (name == QLatin1String("snapshot")) {
+        startLongReply(socket, id, args.value(QStringLiteral("inParts")).toBool());
         return;
-    reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
+    }
+    QJsonObject reply = call(socket, name, args);
+    if (!find(socket))
+        return;
+    reply.insert(QStringLiteral("id"), id);
     send(socket, reply);
+}
+
+void FakeControlServer::startLongReply(QLocalSocket *socket, const QJsonValue &id, bool inParts)
+{
+    Client *client = find(socket);
+    client->reply = std::make_unique<LongReply>(m_machine, id, inParts);
+    if (!m_longReplyTimer.isActive())
+        m_longReplyTimer.start();
+}
+
+// Each turn of the event loop gives the long replies one slice of time, in turns, each up
+// to what its client has room for.
+void FakeControlServer::continueLongReplies()
+{
+    QElapsedTimer slice;
+    slice.start();
+    QList<QLocalSocket *> after;
+    QList<QLocalSocket *> before;
+    for (const auto &entry : m_clients) {
+        if (entry.second->reply)
+            (quintptr(entry.first) > m_lastContinued ? after : before).append(entry.first);
+    }
+    after.append(before);
+    for (QLocalSocket *socket : std::as_const(after)) {
+        if (slice.nsecsElapsed() > sliceTime) {
+            m_longReplyTimer.start();
+            return;
+        }
+        m_lastContinued = quintptr(socket);
+        continueLongReply(socket, slice);
+    }
+}
+
+void FakeControlServer::continueLongReply(QLocalSocket *socket, const QElapsedTimer &slice)
+{
+    Client *client = find(socket);
+    if (!client || !client->reply)
+        return;
+    LongReply &reply = *client->reply;
+    const auto replyObject = [&reply, this] {
+        return QJsonObject{{QStringLiteral("id"), reply.id},
+                           {QStringLiteral("ok"), true},
+                           {QStringLiteral("machineFile"), m_machine->machineFile()}};
+    };
+    if (!reply.begun) {
+        reply.begun = true;
+        if (!reply.inParts) {
+            // The reply's members, then the machine as the last one, written as it is made.
+            QByteArray head = QJsonDocument(replyObject()).toJson(QJsonDocument::Compact);
+            head.chop(1);
+            socket->write(head + ",\"machine\":\"");
+        }
+    }
+    while (!reply.writer.atEnd() && socket->bytesToWrite() < longReplyLowWater) {
+        if (slice.nsecsElapsed() > sliceTime) {
+            m_longReplyTimer.start();
+            return;
+        }
+        const QString piece = reply.writer.next(longReplyPiece);
+        if (piece.isEmpty())
+            continue;
+        if (reply.inParts)
+            socket->write(jsonLine({{QStringLiteral("id"), reply.id},
+                                    {QStringLiteral("part"), piece}}));
+        else
+            socket->write(jsonStringContent(piece));
+    }
+    // The client reads on: its bytesWritten brings the next turn.
+    if (!reply.writer.atEnd())
+        return;
+    socket->write(reply.inParts ? jsonLine(replyObject()) : QByteArray("\"}\n"));
+    client->reply.reset();
+    socket->write(std::exchange(client->held, QByteArray()));
+    // The lines that waited for the reply; an unfinished one could not grow meanwhile.
+    client->grown.start();
+    processInput(socket);
 }
 
 void FakeControlServer::send(QLocalSocket *socket, const QJsonObject &object)
 {
-    // Never wait for a client: what it has not read stays queued, up to a bound.
-    if (socket->bytesToWrite() > maxQueuedOutput) {
+    sendLine(socket, jsonLine(object));
+}
+
+void FakeControlServer::sendLine(QLocalSocket *socket, const QByteArray &line)
+{
+    Client *client = find(socket);
+    if (!client)
+        return;
+    // Never wait for a client: what it has not read stays queued, up to a bound; during a
+    // long reply, beside it.
+    const qint64 queued = client->reply ? client->held.size() : socket->bytesToWrite();
+    if (queued + line.size() > m_limits.queuedOutput) {
         drop(socket);
         return;
     }
-    socket->write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    if (client->reply)
+        client->held.append(line);
+    else
+        socket->write(line);
 }
 
 void FakeControlServer::broadcast(const QJsonObject &object)
 {
     const QString udi = object.value(QStringLiteral("udi")).toString();
     const QString name = object.value(QStringLiteral("event")).toString();
-    const QList<QLocalSocket *> sockets = m_clients.keys();
-    for (QLocalSocket *socket : sockets) {
-        auto client = m_clients.find(socket);
-        if (client == m_clients.end())
+    const QByteArray line = jsonLine(object);
+    QList<QLocalSocket *> sockets;
+    for (const auto &entry : m_clients)
+        sockets.append(entry.first);
+    for (QLocalSocket *socket : std::as_const(sockets)) {
+        Client *client = find(socket);
+        if (!client)
             continue;
         if (client->filtered) {
             // A removed device matched when it was last seen.
@@ -288,7 +640,7 @@ void FakeControlServer::broadcast(const QJsonObject &object)
             if (!matches)
                 continue;
         }
-        send(socket, object);
+        sendLine(socket, line);
     }
 }
 
@@ -396,33 +748,6 @@ void FakeControlServer::listenToDevice(const QString &udi)
     }
 }
 
-// The plugged devices as a machine file, sorted by udi and key.
-QString FakeControlServer::snapshot() const
-{
-    QString text;
-    QXmlStreamWriter writer(&text);
-    writer.setAutoFormatting(true);
-    writer.writeStartDocument();
-    writer.writeStartElement(QStringLiteral("machine"));
-    QStringList udis = m_machine->allUdis();
-    udis.sort();
-    for (const QString &udi : std::as_const(udis)) {
-        const FakeDevice *device = m_machine->lookupDevice(udi);
-        writer.writeStartElement(QStringLiteral("device"));
-        writer.writeAttribute(QStringLiteral("udi"), udi);
-        const QMap<QString, QVariant> properties = device->allProperties();
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-            writer.writeStartElement(QStringLiteral("property"));
-            writer.writeAttribute(QStringLiteral("key"), it.key());
-            writer.writeCharacters(it.value().toString());
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-    }
-    writer.writeEndDocument();
-    return text;
-}
-
 QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
                                     const QJsonObject &args)
 {
@@ -431,9 +756,8 @@ QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
     const auto text = [&args](const char *key) {
         return args.value(QLatin1String(key)).toString();
     };
-    if (name == QLatin1String("snapshot"))
+    if (name == QLatin1String("machineFile"))
         return {{QStringLiteral("ok"), true},
-                {QStringLiteral("machine"), snapshot()},
                 {QStringLiteral("machineFile"), m_machine->machineFile()}};
     if (name == QLatin1String("describe")) {
         QJsonObject reply = done(true);
@@ -451,10 +775,11 @@ QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
         return reply;
     }
     if (name == QLatin1String("watch")) {
-        Client &client = m_clients[socket];
+        Client &client = *find(socket);
+        // An empty query asks for every event: there is nothing to parse.
         const QString query = text("query");
         client.filtered = !query.isEmpty();
-        client.query = Predicate::fromString(query);
+        client.query = client.filtered ? Predicate::fromString(query) : Predicate();
         client.matching.clear();
         if (client.filtered) {
             if (!client.query.isValid()) {
@@ -469,8 +794,12 @@ QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
         }
         return done(true);
     }
-    if (QJsonObject reply = FakeControls::call(name, args); !reply.isEmpty())
+    if (const QString refusal = m_budget.refusal(name, args); !refusal.isEmpty())
+        return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), refusal}};
+    if (QJsonObject reply = FakeControls::call(name, args); !reply.isEmpty()) {
+        m_budget.record(name, args, reply, m_machine);
         return reply;
+    }
     return {{QStringLiteral("ok"), false},
             {QStringLiteral("error"),
              QStringLiteral("no call '%1'; this socket serves corvane-hw attach and monitor")

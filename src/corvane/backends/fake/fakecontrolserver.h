@@ -2,12 +2,15 @@
 #ifndef CORVANE_BACKENDS_FAKE_FAKECONTROLSERVER_H
 #define CORVANE_BACKENDS_FAKE_FAKECONTROLSERVER_H
 
-#include <QtCore/QHash>
+#include "fakecontrolbudget.h"
+
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
-#include <QtCore/QSet>
+#include <QtCore/QTimer>
 
-#include <corvane/predicate/predicate.h>
+#include <map>
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
@@ -22,17 +25,36 @@ class FakeManager;
 // a client sends {"id": N, "call": NAME, "args": {...}} and gets {"id": N, "ok": ..., ...}
 // back; every client also gets the machine's notifications as {"event": NAME, ...} lines.
 // Only the calls of a fixed table exist, each one control of the machine; nothing a client
-// sends is executed or used as a path. Clients of another user are refused, lines are limited
-// in length, and a client that does not read its answers is dropped before its queue grows
-// large, so that the application never waits for one.
+// sends is executed or used as a path.
+//
+// No client can make the application wait or grow without bound: clients of another user
+// are refused, lines are limited in length, a long reply (the machine's snapshot) is written
+// in pieces as the client reads it, a client that lets its output pile up is dropped, what
+// the controls may make the machine store is limited (FakeControlBudget), and an idle client
+// gives its place to a new one when the clients are many. A client that is closed for a
+// reason gets it as {"error": ...} first.
 class FakeControlServer : public QObject
 {
     Q_OBJECT
 public:
-    // The longest line a client may send, and the most output queued for one client.
+    // The longest line a client may send, the most output queued for one client, and the
+    // most clients at once.
     static constexpr qsizetype maxLineLength = 64 * 1024;
     static constexpr qint64 maxQueuedOutput = 4 * 1024 * 1024;
     static constexpr int maxClients = 16;
+
+    struct Limits
+    {
+        qsizetype lineLength = maxLineLength;
+        qint64 queuedOutput = maxQueuedOutput;
+        int clients = maxClients;
+        // A client that connected, sent a line or read some of a long reply this recently, in
+        // milliseconds, is busy: it keeps its place when a new client finds all places taken.
+        int busyTime = 5000;
+        // A line begun and not grown for this long, in milliseconds, closes its connection.
+        int unfinishedLineTime = 10000;
+        FakeControlBudget::Limits stored;
+    };
 
     // Serves machine on the path named by CORVANE_FAKEHW_CONTROL when it is set and machine
     // belongs to the application's main thread; warns and does nothing when the path is not
@@ -40,6 +62,7 @@ public:
     static void serveIfAsked(FakeManager *machine);
 
     FakeControlServer(FakeManager *machine, const QString &path);
+    FakeControlServer(FakeManager *machine, const QString &path, const Limits &limits);
     ~FakeControlServer() override;
 
     bool isListening() const;
@@ -49,31 +72,42 @@ public:
 private Q_SLOTS:
     void onNewConnection();
     void onReadyRead();
+    void onBytesWritten();
     void onDisconnected();
     void onDeviceAdded(const QString &udi);
     void onDeviceRemoved(const QString &udi);
+    void continueLongReplies();
+    void closeUnfinishedLines();
 
 private:
-    struct Client
-    {
-        QByteArray pending;
-        bool filtered = false;
-        Corvane::Predicate query;
-        QSet<QString> matching;
-    };
+    struct Client;
+    struct LongReply;
 
+    Client *find(QLocalSocket *socket) const;
+    bool makeRoom();
+    void processInput(QLocalSocket *socket);
     void handleLine(QLocalSocket *socket, const QByteArray &line);
     QJsonObject call(QLocalSocket *socket, const QString &name, const QJsonObject &args);
+    void startLongReply(QLocalSocket *socket, const QJsonValue &id, bool inParts);
+    void continueLongReply(QLocalSocket *socket, const QElapsedTimer &slice);
     void send(QLocalSocket *socket, const QJsonObject &object);
+    void sendLine(QLocalSocket *socket, const QByteArray &line);
     void drop(QLocalSocket *socket);
+    void close(QLocalSocket *socket, const QString &reason);
+    static void sayGoodbye(QLocalSocket *socket, const QByteArray &prefix, const QString &reason);
     void broadcast(const QJsonObject &event);
     void listenToMachine();
     void listenToDevice(const QString &udi);
-    QString snapshot() const;
 
     FakeManager *m_machine;
     QLocalServer *m_server;
-    QHash<QLocalSocket *, Client> m_clients;
+    Limits m_limits;
+    FakeControlBudget m_budget;
+    // Ordered, so that long replies take turns in a fixed order.
+    std::map<QLocalSocket *, std::unique_ptr<Client>> m_clients;
+    quintptr m_lastContinued = 0; // the client whose long reply went on last
+    QTimer m_longReplyTimer;
+    QTimer m_unfinishedLineTimer;
     bool m_listening = false;
 };
 

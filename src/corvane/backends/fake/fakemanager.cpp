@@ -334,6 +334,16 @@ int FakeManager::childListings() const
     return d->childListings;
 }
 
+QStringList FakeManager::pluggedUdis(qsizetype count, const std::optional<QString> &after) const
+{
+    QStringList udis;
+    const QMap<QString, FakeDevice *> &devices = d->pluggedDevices;
+    auto it = after ? devices.upperBound(*after) : devices.cbegin();
+    for (; it != devices.cend() && udis.size() < count; ++it)
+        udis.append(it.key());
+    return udis;
+}
+
 void FakeManager::plug(const QString &udi)
 {
     auto saved = d->unpluggedDevices.find(udi);

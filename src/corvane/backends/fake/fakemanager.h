@@ -8,6 +8,8 @@
 #include <QtCore/QScopedPointer>
 #include <QtCore/QVariant>
 
+#include <optional>
+
 class QIODevice;
 class QXmlStreamReader;
 
@@ -60,6 +62,9 @@ public:
 
     // The plugged devices whose "parent" is udi.
     QStringList childUdis(const QString &udi) const;
+    // Up to count plugged udis in udi order: the first ones, or those that sort after the udi
+    // after. A long listing is taken in such steps, without a copy of every udi.
+    QStringList pluggedUdis(qsizetype count, const std::optional<QString> &after) const;
 
     enum UnplugScope { DeviceOnly, WithChildren };
 

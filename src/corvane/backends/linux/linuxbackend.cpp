@@ -20,6 +20,7 @@ Ifaces::DeviceManager *createLinux()
 } // namespace
 
 extern const BackendFactory linuxBackendFactory;
-const BackendFactory linuxBackendFactory = {"linux", true, &linuxCanRun, &createLinux};
+const BackendFactory linuxBackendFactory = {"linux", true, &linuxCanRun, &createLinux,
+                                            "/org/nembra/corvane/udev"};
 
 } // namespace Corvane

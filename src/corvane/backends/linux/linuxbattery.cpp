@@ -20,16 +20,16 @@ LinuxBattery::~LinuxBattery() = default;
 LinuxBatteryReading LinuxBattery::read() const
 {
     // The power service, while it reads this battery; the kernel's attributes otherwise.
-    return state()->powerService.isEmpty()
-            ? LinuxBatteryReading::fromSysfs(state()->values)
-            : UPowerBatteries::reading(state()->powerService);
+    return record().powerService.isEmpty()
+            ? LinuxBatteryReading::fromSysfs(record().properties)
+            : UPowerBatteries::reading(record().powerService);
 }
 
 void LinuxBattery::update(const LinuxBatteryReading &reading)
 {
     const LinuxBatteryReading old = m_reading;
     m_reading = reading;
-    const QString &udi = state()->udi;
+    const QString &udi = record().udi;
     if (old.present != reading.present)
         Q_EMIT presentStateChanged(reading.present, udi);
     if (old.chargePercent != reading.chargePercent)

@@ -44,20 +44,18 @@ qlonglong hoursToSeconds(double hours)
     return qlonglong(std::llround(hours * 3600));
 }
 
-} // namespace
-
-LinuxBatteryReading LinuxBatteryReading::fromSysfs(const QMap<QString, QString> &attributes)
+// What kind of battery it is and what it is doing: type, presence, status, chemistry.
+void readKind(const QMap<QString, QString> &attributes, LinuxBatteryReading *reading)
 {
-    LinuxBatteryReading reading;
     const QString supplyType = text(attributes, "type");
     const bool peripheral = text(attributes, "scope") == QLatin1String("Device");
-    reading.present = attribute(attributes, "present") != 0;
+    reading->present = attribute(attributes, "present") != 0;
     if (supplyType == QLatin1String("UPS"))
-        reading.type = Bat::UpsBattery;
+        reading->type = Bat::UpsBattery;
     else if (!peripheral)
-        reading.type = Bat::PrimaryBattery;
-    reading.rechargeable = true;
-    reading.powerSupply = !peripheral;
+        reading->type = Bat::PrimaryBattery;
+    reading->rechargeable = true;
+    reading->powerSupply = !peripheral;
 
     static const struct {
         const char *text;
@@ -70,7 +68,7 @@ LinuxBatteryReading LinuxBatteryReading::fromSysfs(const QMap<QString, QString> 
     const QString status = text(attributes, "status");
     for (const auto &entry : states) {
         if (status == QLatin1String(entry.text))
-            reading.chargeState = entry.state;
+            reading->chargeState = entry.state;
     }
 
     static const struct {
@@ -84,17 +82,21 @@ LinuxBatteryReading LinuxBatteryReading::fromSysfs(const QMap<QString, QString> 
     const QString technology = text(attributes, "technology");
     for (const auto &entry : technologies) {
         if (technology == QLatin1String(entry.text))
-            reading.technology = entry.technology;
+            reading->technology = entry.technology;
     }
+}
 
+// The voltage, the energies in Wh and the rate in W.
+void readEnergy(const QMap<QString, QString> &attributes, LinuxBatteryReading *reading)
+{
     const qlonglong voltageNow = attribute(attributes, "voltage_now");
     qlonglong voltageDesign = attribute(attributes, "voltage_min_design");
     if (voltageDesign <= 0)
         voltageDesign = voltageNow;
     if (voltageNow > 0)
-        reading.voltage = double(voltageNow) / 1e6;
+        reading->voltage = double(voltageNow) / 1e6;
 
-    // Energy in Wh: the energy_* attributes (uWh), else charge_* (uAh) times the voltage.
+    // The energy_* attributes (uWh), else charge_* (uAh) times the voltage.
     const auto energyOf = [&](const char *energyKey, const char *chargeKey) {
         const qlonglong energy = attribute(attributes, energyKey);
         if (energy >= 0)
@@ -104,38 +106,52 @@ LinuxBatteryReading LinuxBatteryReading::fromSysfs(const QMap<QString, QString> 
             return double(charge) / 1e6 * double(voltageDesign) / 1e6;
         return 0.0;
     };
-    reading.energy = energyOf("energy_now", "charge_now");
-    reading.energyFull = energyOf("energy_full", "charge_full");
-    reading.energyFullDesign = energyOf("energy_full_design", "charge_full_design");
+    reading->energy = energyOf("energy_now", "charge_now");
+    reading->energyFull = energyOf("energy_full", "charge_full");
+    reading->energyFullDesign = energyOf("energy_full_design", "charge_full_design");
 
     const qlonglong power = attribute(attributes, "power_now");
     const qlonglong current = attribute(attributes, "current_now");
     if (power >= 0)
-        reading.energyRate = double(power) / 1e6;
+        reading->energyRate = double(power) / 1e6;
     else if (current >= 0 && voltageNow > 0)
-        reading.energyRate = double(current) / 1e6 * double(voltageNow) / 1e6;
+        reading->energyRate = double(current) / 1e6 * double(voltageNow) / 1e6;
+}
 
+// The percentages and times: the driver's own, else computed from the energies and the rate.
+void readCharge(const QMap<QString, QString> &attributes, LinuxBatteryReading *reading)
+{
     const qlonglong capacity = attribute(attributes, "capacity");
     if (capacity >= 0)
-        reading.chargePercent = clampPercent(double(capacity));
-    else if (reading.energyFull > 0)
-        reading.chargePercent = clampPercent(reading.energy / reading.energyFull * 100);
-    if (reading.energyFull > 0 && reading.energyFullDesign > 0)
-        reading.capacity = clampPercent(reading.energyFull / reading.energyFullDesign * 100);
+        reading->chargePercent = clampPercent(double(capacity));
+    else if (reading->energyFull > 0)
+        reading->chargePercent = clampPercent(reading->energy / reading->energyFull * 100);
+    if (reading->energyFull > 0 && reading->energyFullDesign > 0)
+        reading->capacity = clampPercent(reading->energyFull / reading->energyFullDesign * 100);
 
     const qlonglong timeToEmpty = attribute(attributes, "time_to_empty_now");
     const qlonglong timeToFull = attribute(attributes, "time_to_full_now");
     if (timeToEmpty >= 0)
-        reading.timeToEmpty = timeToEmpty;
-    else if (reading.chargeState == Bat::Discharging && reading.energyRate > 0)
-        reading.timeToEmpty = hoursToSeconds(reading.energy / reading.energyRate);
+        reading->timeToEmpty = timeToEmpty;
+    else if (reading->chargeState == Bat::Discharging && reading->energyRate > 0)
+        reading->timeToEmpty = hoursToSeconds(reading->energy / reading->energyRate);
     if (timeToFull >= 0)
-        reading.timeToFull = timeToFull;
-    else if (reading.chargeState == Bat::Charging && reading.energyRate > 0)
-        reading.timeToFull =
-                hoursToSeconds((reading.energyFull - reading.energy) / reading.energyRate);
-    reading.remainingTime = reading.chargeState == Bat::Discharging ? reading.timeToEmpty : 0;
+        reading->timeToFull = timeToFull;
+    else if (reading->chargeState == Bat::Charging && reading->energyRate > 0)
+        reading->timeToFull =
+                hoursToSeconds((reading->energyFull - reading->energy) / reading->energyRate);
+    reading->remainingTime =
+            reading->chargeState == Bat::Discharging ? reading->timeToEmpty : 0;
+}
 
+} // namespace
+
+LinuxBatteryReading LinuxBatteryReading::fromSysfs(const QMap<QString, QString> &attributes)
+{
+    LinuxBatteryReading reading;
+    readKind(attributes, &reading);
+    readEnergy(attributes, &reading);
+    readCharge(attributes, &reading);
     // The kernel writes the temperature in tenths of a degree; it may be below zero.
     bool temperatureOk = false;
     const int temperature = text(attributes, "temp").toInt(&temperatureOk);

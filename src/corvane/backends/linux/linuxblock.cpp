@@ -14,17 +14,17 @@ LinuxBlock::~LinuxBlock() = default;
 
 int LinuxBlock::deviceMajor() const
 {
-    return state()->major;
+    return record().block.major;
 }
 
 int LinuxBlock::deviceMinor() const
 {
-    return state()->minor;
+    return record().block.minor;
 }
 
 QString LinuxBlock::device() const
 {
-    return state()->devnode;
+    return record().devnode;
 }
 
 } // namespace Linux

@@ -14,9 +14,9 @@ LinuxCamera::~LinuxCamera() = default;
 
 QStringList LinuxCamera::supportedProtocols() const
 {
-    if (state()->kind == LinuxDeviceState::Webcam)
+    if (record().kind == LinuxDeviceRecord::Webcam)
         return {QStringLiteral("video4linux")};
-    if (state()->value("GPHOTO2_DRIVER") == QLatin1String("PTP"))
+    if (record().value("GPHOTO2_DRIVER") == QLatin1String("PTP"))
         return {QStringLiteral("ptp")};
     return {QStringLiteral("usb")};
 }
@@ -25,7 +25,7 @@ QStringList LinuxCamera::supportedDrivers(QString protocol) const
 {
     if (!protocol.isEmpty() && !supportedProtocols().contains(protocol))
         return QStringList();
-    if (state()->kind == LinuxDeviceState::Webcam)
+    if (record().kind == LinuxDeviceRecord::Webcam)
         return {QStringLiteral("video4linux")};
     return {QStringLiteral("gphoto")};
 }
@@ -34,8 +34,8 @@ QVariant LinuxCamera::driverHandle(const QString &driver) const
 {
     if (!supportedDrivers(QString()).contains(driver))
         return QVariant();
-    if (state()->kind == LinuxDeviceState::Webcam)
-        return state()->devnode;
+    if (record().kind == LinuxDeviceRecord::Webcam)
+        return record().devnode;
     return QVariantList{QStringLiteral("usb"), int(readNumber("BUSNUM")),
                         int(readNumber("DEVNUM"))};
 }

@@ -13,6 +13,11 @@
 #include "linuxstorageaccess.h"
 #include "linuxstoragedrive.h"
 #include "linuxstoragevolume.h"
+#include "udisksclient.h"
+
+#include <corvane/interfacetype_p.h>
+
+#include <type_traits>
 
 namespace Corvane {
 namespace Backends {
@@ -20,49 +25,55 @@ namespace Linux {
 
 using Type = Corvane::DeviceInterface::Type;
 
-LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state)
+LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, UDisksClient *disks)
     : m_state(state)
+    , m_disks(disks)
 {
 }
 
 LinuxDevice::~LinuxDevice() = default;
 
+UDisksClient *LinuxDevice::disks() const
+{
+    return m_disks;
+}
+
 QString LinuxDevice::udi() const
 {
-    return m_state->udi;
+    return m_state->record().udi;
 }
 
 QString LinuxDevice::parentUdi() const
 {
-    return m_state->parentUdi;
+    return m_state->record().parentUdi;
 }
 
 QString LinuxDevice::vendor() const
 {
-    return m_state->vendor;
+    return m_state->record().vendor;
 }
 
 QString LinuxDevice::product() const
 {
-    return m_state->product;
+    return m_state->record().product;
 }
 
 QString LinuxDevice::icon() const
 {
-    return m_state->icon;
+    return m_state->record().icon;
 }
 
 QStringList LinuxDevice::emblems() const
 {
     if (!m_state->offers(Type::StorageAccess))
         return QStringList();
-    return {m_state->accessible ? QStringLiteral("emblem-mounted")
+    return {m_state->record().access.accessible ? QStringLiteral("emblem-mounted")
                                 : QStringLiteral("emblem-unmounted")};
 }
 
 QString LinuxDevice::description() const
 {
-    return m_state->description;
+    return m_state->record().description;
 }
 
 bool LinuxDevice::hasInterface(const Type &type) const
@@ -70,37 +81,64 @@ bool LinuxDevice::hasInterface(const Type &type) const
     return m_state->offers(type);
 }
 
+namespace {
+
+// The Linux class behind each facade type.
+struct LinuxInterfaceClass
+{
+    Type type;
+    QObject *(*create)(LinuxDevice *device);
+};
+
+// The row of LinuxInterface, which implements the backend contract Contract.
+template<class Contract, class LinuxInterface>
+LinuxInterfaceClass linuxClass()
+{
+    static_assert(std::is_base_of_v<Contract, LinuxInterface>,
+                  "a Linux class must implement the contract of its row");
+    return {InterfaceType::ofContract<Contract>(),
+            [](LinuxDevice *device) -> QObject * { return new LinuxInterface(device); }};
+}
+
+const QList<LinuxInterfaceClass> &linuxClasses()
+{
+    static const QList<LinuxInterfaceClass> classes = {
+        linuxClass<Ifaces::GenericInterface, LinuxGenericInterface>(),
+        linuxClass<Ifaces::Processor, LinuxProcessor>(),
+        linuxClass<Ifaces::Block, LinuxBlock>(),
+        linuxClass<Ifaces::StorageAccess, LinuxStorageAccess>(),
+        linuxClass<Ifaces::StorageDrive, LinuxStorageDrive>(),
+        linuxClass<Ifaces::OpticalDrive, LinuxOpticalDrive>(),
+        linuxClass<Ifaces::StorageVolume, LinuxStorageVolume>(),
+        linuxClass<Ifaces::OpticalDisc, LinuxOpticalDisc>(),
+        linuxClass<Ifaces::Camera, LinuxCamera>(),
+        linuxClass<Ifaces::PortableMediaPlayer, LinuxPortableMediaPlayer>(),
+        linuxClass<Ifaces::Battery, LinuxBattery>(),
+        linuxClass<Ifaces::NetworkShare, LinuxNetworkShare>(),
+    };
+    return classes;
+}
+
+} // namespace
+
+QSet<Type> LinuxDevice::servedTypes()
+{
+    static const QSet<Type> types = [] {
+        QSet<Type> served;
+        for (const LinuxInterfaceClass &entry : linuxClasses())
+            served.insert(entry.type);
+        return served;
+    }();
+    return types;
+}
+
 QObject *LinuxDevice::makeInterface(const Type &type)
 {
     if (!hasInterface(type))
         return nullptr;
-    switch (type) {
-    case Type::GenericInterface:
-        return new LinuxGenericInterface(this);
-    case Type::Block:
-        return new LinuxBlock(this);
-    case Type::StorageDrive:
-        return new LinuxStorageDrive(this);
-    case Type::OpticalDrive:
-        return new LinuxOpticalDrive(this);
-    case Type::StorageVolume:
-        return new LinuxStorageVolume(this);
-    case Type::OpticalDisc:
-        return new LinuxOpticalDisc(this);
-    case Type::StorageAccess:
-        return new LinuxStorageAccess(this);
-    case Type::Battery:
-        return new LinuxBattery(this);
-    case Type::Processor:
-        return new LinuxProcessor(this);
-    case Type::Camera:
-        return new LinuxCamera(this);
-    case Type::PortableMediaPlayer:
-        return new LinuxPortableMediaPlayer(this);
-    case Type::NetworkShare:
-        return new LinuxNetworkShare(this);
-    default:
-        break;
+    for (const LinuxInterfaceClass &entry : linuxClasses()) {
+        if (entry.type == type)
+            return entry.create(this);
     }
     return nullptr;
 }

@@ -6,19 +6,27 @@
 
 #include <corvane/ifaces/device.h>
 
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QSharedPointer>
 
 namespace Corvane {
 namespace Backends {
 namespace Linux {
 
-// A device of this machine, over the state its manager keeps for the UDI.
+class UDisksClient;
+
+// A device of this machine, over the state its manager keeps for the UDI. Its interface
+// objects mount, unmount and eject through the manager's client of the disk service.
 class LinuxDevice : public Corvane::Ifaces::Device
 {
     Q_OBJECT
 public:
-    explicit LinuxDevice(const QSharedPointer<LinuxDeviceState> &state);
+    LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, UDisksClient *disks);
     ~LinuxDevice() override;
+
+    // The interface types a Linux class serves: the rows of the class table.
+    static QSet<Corvane::DeviceInterface::Type> servedTypes();
 
     QString udi() const override;
     QString parentUdi() const override;
@@ -31,10 +39,12 @@ public:
     QObject *makeInterface(const Corvane::DeviceInterface::Type &type) override;
 
     const LinuxDeviceState *state() const { return m_state.data(); }
-    LinuxDeviceState *state() { return m_state.data(); }
+    // Null once the manager is gone.
+    UDisksClient *disks() const;
 
 private:
     QSharedPointer<LinuxDeviceState> m_state;
+    QPointer<UDisksClient> m_disks;
 };
 
 } // namespace Linux

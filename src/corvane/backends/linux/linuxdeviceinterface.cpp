@@ -23,6 +23,11 @@ qlonglong LinuxDeviceInterface::readNumber(const char *key) const
     return ok ? number : 0;
 }
 
+UDisksClient *LinuxDeviceInterface::disks() const
+{
+    return m_device->disks();
+}
+
 } // namespace Linux
 } // namespace Backends
 } // namespace Corvane

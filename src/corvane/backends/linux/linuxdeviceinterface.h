@@ -13,6 +13,7 @@ namespace Backends {
 namespace Linux {
 
 class LinuxDevice;
+class UDisksClient;
 
 // Base of every interface object: a child of its device, reading the device's state.
 class LinuxDeviceInterface : public QObject, public virtual Corvane::Ifaces::DeviceInterface
@@ -24,8 +25,11 @@ public:
     ~LinuxDeviceInterface() override;
 
     LinuxDevice *hostDevice() const { return m_device; }
+    // The device's state, whose signals the interface relays, and what it knows.
     const LinuxDeviceState *state() const { return m_state; }
-    LinuxDeviceState *state() { return m_state; }
+    const LinuxDeviceRecord &record() const { return m_state->record(); }
+    // The disk service's client, for mounting and ejecting; null once the manager is gone.
+    UDisksClient *disks() const;
 
     // The number a sysfs attribute or udev property holds; 0 when absent, not a number or
     // outside the type's range.
@@ -33,7 +37,7 @@ public:
 
 private:
     LinuxDevice *m_device;
-    LinuxDeviceState *m_state;
+    const LinuxDeviceState *m_state;
 };
 
 } // namespace Linux

@@ -1,11 +1,91 @@
 // SPDX-License-Identifier: MIT
 #include "linuxdevicestate.h"
 
+#include <corvane/genericinterface.h>
+
 namespace Corvane {
 namespace Backends {
 namespace Linux {
 
+LinuxDeviceState::LinuxDeviceState(const LinuxDeviceRecord &record)
+    : m_record(record)
+{
+}
+
 LinuxDeviceState::~LinuxDeviceState() = default;
+
+void LinuxDeviceState::setParent(const QString &parentUdi, const QString &containerUdi)
+{
+    m_record.parentUdi = parentUdi;
+    m_record.access.containerUdi = containerUdi;
+}
+
+void LinuxDeviceState::refresh(const LinuxDeviceRecord &fresh)
+{
+    const QMap<QString, int> changes = differences(m_record.properties, fresh.properties);
+    m_record.properties = fresh.properties;
+    m_record.product = fresh.product;
+    m_record.description = fresh.description;
+    m_record.icon = fresh.icon;
+    if (m_record.kind != LinuxDeviceRecord::Disc) {
+        m_record.vendor = fresh.vendor;
+        m_record.devnode = fresh.devnode;
+        m_record.block.major = fresh.block.major;
+        m_record.block.minor = fresh.block.minor;
+        m_record.processor = fresh.processor;
+        m_record.player = fresh.player;
+    }
+    if (!changes.isEmpty())
+        Q_EMIT propertyChanged(changes);
+}
+
+void LinuxDeviceState::setMountPoint(const QString &mountPoint, bool announce)
+{
+    const bool accessible = !mountPoint.isEmpty();
+    const bool changed = accessible != m_record.access.accessible;
+    m_record.access.mountPoint = mountPoint;
+    m_record.access.accessible = accessible;
+    if (changed && announce)
+        Q_EMIT accessibilityChanged(accessible, m_record.udi);
+}
+
+void LinuxDeviceState::setOpened(bool opened, bool announce)
+{
+    if (opened == m_record.access.accessible)
+        return;
+    m_record.access.accessible = opened;
+    if (announce)
+        Q_EMIT accessibilityChanged(opened, m_record.udi);
+}
+
+void LinuxDeviceState::pressEject()
+{
+    Q_EMIT ejectPressed(m_record.udi);
+}
+
+void LinuxDeviceState::setPowerService(const QVariantMap &properties)
+{
+    m_record.powerService = properties;
+    Q_EMIT powerServiceChanged();
+}
+
+QMap<QString, int> LinuxDeviceState::differences(const QMap<QString, QString> &before,
+                                                 const QMap<QString, QString> &after)
+{
+    QMap<QString, int> changes;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto old = before.constFind(it.key());
+        if (old == before.cend())
+            changes.insert(it.key(), Corvane::GenericInterface::PropertyAdded);
+        else if (old.value() != it.value())
+            changes.insert(it.key(), Corvane::GenericInterface::PropertyModified);
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            changes.insert(it.key(), Corvane::GenericInterface::PropertyRemoved);
+    }
+    return changes;
+}
 
 } // namespace Linux
 } // namespace Backends

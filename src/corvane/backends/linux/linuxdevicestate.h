@@ -2,97 +2,51 @@
 #ifndef CORVANE_BACKENDS_LINUX_LINUXDEVICESTATE_H
 #define CORVANE_BACKENDS_LINUX_LINUXDEVICESTATE_H
 
-#include "mediaplayerinfo.h"
+#include "linuxdevicerecord.h"
 
-#include <corvane/deviceinterface.h>
-
-#include <QtCore/QDateTime>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
-#include <QtCore/QString>
-#include <QtCore/QUrl>
-#include <QtCore/QVariantMap>
 
 namespace Corvane {
 namespace Backends {
 namespace Linux {
 
-// Everything the backend knows about one device, read once from udev, sysfs and the mount
-// table and refreshed by the manager on each uevent or mount change. Every device object made
-// for the UDI shares it, so a change is read and announced once.
-class UDisksClient;
-
+// The live state of one device of the manager: its record, changed only by the functions
+// below, each of which announces its own change. Every device object made for the UDI shares
+// it, so a change is read and announced once.
 class LinuxDeviceState : public QObject
 {
     Q_OBJECT
 public:
-    enum Kind {
-        Computer,
-        Drive,
-        Volume,
-        Disc,
-        PowerSupply,
-        Processor,
-        Webcam,
-        UsbDevice,
-        Share,
-    };
-
-    LinuxDeviceState() = default;
+    explicit LinuxDeviceState(const LinuxDeviceRecord &record);
     ~LinuxDeviceState() override;
 
-    bool offers(Corvane::DeviceInterface::Type type) const
-    {
-        return type > 0 && type < 32 && (types & (1u << type));
-    }
-    void addType(Corvane::DeviceInterface::Type type) { types |= 1u << type; }
+    const LinuxDeviceRecord &record() const { return m_record; }
+    const QString &udi() const { return m_record.udi; }
+    LinuxDeviceRecord::Kind kind() const { return m_record.kind; }
+    bool offers(Corvane::DeviceInterface::Type type) const { return m_record.offers(type); }
+    QString value(const char *key) const { return m_record.value(key); }
 
-    // The udev property or sysfs attribute key, or an empty string.
-    QString value(const char *key) const { return values.value(QLatin1String(key)); }
-    bool flag(const char *key) const { return values.value(QLatin1String(key)) == QLatin1String("1"); }
+    // Where the device sits in the tree: set before the device is announced.
+    void setParent(const QString &parentUdi, const QString &containerUdi);
+    // Takes what a new reading of the device says and emits propertyChanged with the
+    // properties that differ. The device's place, its mounts and the power service's values
+    // stay; so do a disc's numbers and vendor, which come from its drive when it is inserted.
+    void refresh(const LinuxDeviceRecord &fresh);
+    // The device's mount point, empty when it has none; accessibilityChanged is emitted when
+    // the device becomes accessible or stops being so, if announce is true.
+    void setMountPoint(const QString &mountPoint, bool announce);
+    // An encrypted container is accessible while a clear side of it is open.
+    void setOpened(bool opened, bool announce);
+    // The drive's eject button was pressed.
+    void pressEject();
+    // The power service's properties of this battery, empty once the service stopped reading it.
+    void setPowerService(const QVariantMap &properties);
 
-    QString udi;
-    QString parentUdi;
-    // Below /sys; empty for the computer and network shares.
-    QString devpath;
-    QString sysname;
-    QString devnode;
-    Kind kind = Computer;
-    quint32 types = 0;
-    // The udev properties (upper case) and the sysfs attributes read (lower case).
-    QMap<QString, QString> values;
-
-    QString vendor;
-    QString product;
-    QString description;
-    QString icon;
-
-    int major = 0;
-    int minor = 0;
-    bool hotpluggable = false;
-    QDateTime timeDetected;
-
-    // Storage access: the mount state, and for a clear-text volume its container.
-    QString containerUdi;
-    bool accessible = false;
-    QString mountPoint;
-
-    int cpuNumber = -1;
-    int maxSpeed = 0;
-    bool canChangeFrequency = false;
-    int instructionSets = 0;
-
-    MediaPlayerInfo player;
-
-    int shareType = 0;
-    QUrl shareUrl;
-
-    // The manager's client of the system's disk service, which mounts, unmounts and ejects.
-    QPointer<UDisksClient> disks;
-    // A battery's properties as the system's power service reports them, while it does; empty
-    // when the sysfs attributes are the source.
-    QVariantMap powerService;
+    // The properties added, modified and removed from before to after, in the codes of
+    // GenericInterface's change map.
+    static QMap<QString, int> differences(const QMap<QString, QString> &before,
+                                          const QMap<QString, QString> &after);
 
 Q_SIGNALS:
     void propertyChanged(const QMap<QString, int> &changes);
@@ -101,6 +55,9 @@ Q_SIGNALS:
     void ejectPressed(const QString &udi);
     // The power service started or stopped reading this battery, or changed its properties.
     void powerServiceChanged();
+
+private:
+    LinuxDeviceRecord m_record;
 };
 
 } // namespace Linux

@@ -18,21 +18,21 @@ LinuxGenericInterface::~LinuxGenericInterface() = default;
 
 QVariant LinuxGenericInterface::property(const QString &key) const
 {
-    const auto found = state()->values.constFind(key);
-    return found == state()->values.cend() ? QVariant() : QVariant(found.value());
+    const auto found = record().properties.constFind(key);
+    return found == record().properties.cend() ? QVariant() : QVariant(found.value());
 }
 
 QMap<QString, QVariant> LinuxGenericInterface::allProperties() const
 {
     QMap<QString, QVariant> all;
-    for (auto it = state()->values.cbegin(); it != state()->values.cend(); ++it)
+    for (auto it = record().properties.cbegin(); it != record().properties.cend(); ++it)
         all.insert(it.key(), it.value());
     return all;
 }
 
 bool LinuxGenericInterface::propertyExists(const QString &key) const
 {
-    return state()->values.contains(key);
+    return record().properties.contains(key);
 }
 
 } // namespace Linux

@@ -3,20 +3,12 @@
 
 #include "linuxdevice.h"
 #include "linuxmounttable.h"
-#include "linuxpresentation.h"
-#include "linuxsizes.h"
-#include "linuxstoragevolume.h"
 #include "udisksclient.h"
 #include "upowerbatteries.h"
 
-#include <corvane/genericinterface.h>
-#include <corvane/interfaces/networkshare.h>
-
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMap>
 #include <QtCore/QSocketNotifier>
-
-#include <algorithm>
 
 #include <libudev.h>
 #include <poll.h>
@@ -33,102 +25,6 @@ namespace {
 
 const char udiRootText[] = "/org/nembra/corvane/udev";
 
-// The subsystems whose devices can be kept; usb only for its usb_device devices.
-const char *const subsystems[] = {"block", "power_supply", "cpu", "video4linux", "usb"};
-
-// The sysfs attributes read per subsystem: the ones some getter answers from.
-const char *const blockAttributes[] = {"dev", "size", "removable", "ro", "queue/rotational"};
-const char *const powerSupplyAttributes[] = {
-    "type", "present", "online", "status", "scope", "capacity", "capacity_level",
-    "energy_now", "energy_full", "energy_full_design", "charge_now", "charge_full",
-    "charge_full_design", "power_now", "current_now", "voltage_now", "voltage_min_design",
-    "time_to_empty_now", "time_to_full_now", "technology", "serial_number", "manufacturer",
-    "model_name", "cycle_count", "temp"};
-const char *const cpuAttributes[] = {"cpufreq/cpuinfo_max_freq", "cpufreq/cpuinfo_min_freq"};
-const char *const usbAttributes[] = {"manufacturer", "product", "idVendor", "idProduct",
-                                     "serial", "busnum", "devnum"};
-const char *const videoAttributes[] = {"name"};
-
-// Properties that describe one uevent, not the device.
-bool isEventProperty(const char *name)
-{
-    return !qstrcmp(name, "ACTION") || !qstrcmp(name, "SEQNUM")
-            || !qstrcmp(name, "DISK_MEDIA_CHANGE") || !qstrcmp(name, "DISK_EJECT_REQUEST")
-            || !qstrcmp(name, "SYNTH_UUID");
-}
-
-// A small text file, or an empty string; sysfs and /proc files are read to their end.
-QByteArray readSmallFile(const QString &path, qint64 limit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return readAtMost(&file, limit);
-}
-
-QString fromUdev(const char *text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-template<std::size_t N>
-void readAttributes(udev_device *device, const char *const (&names)[N], LinuxDeviceState *state)
-{
-    for (const char *name : names) {
-        const char *value = udev_device_get_sysattr_value(device, name);
-        if (value)
-            state->values.insert(QLatin1String(name), QString::fromUtf8(value).trimmed());
-    }
-}
-
-bool parseNumber(const QString &text, int *value)
-{
-    bool ok = false;
-    const int number = text.trimmed().toInt(&ok);
-    if (ok && number >= 0)
-        *value = number;
-    return ok && number >= 0;
-}
-
-// The share a network mount names, or an invalid URL: "server:/x" for nfs,
-// "//server/share" for cifs and smb3.
-QUrl shareUrlOf(const MountEntry &entry, int *type)
-{
-    QUrl url;
-    QString host;
-    QString path;
-    if (entry.fsType == QLatin1String("nfs") || entry.fsType == QLatin1String("nfs4")) {
-        *type = Corvane::NetworkShare::Nfs;
-        url.setScheme(QStringLiteral("nfs"));
-        const qsizetype separator = entry.source.indexOf(QLatin1String(":/"));
-        if (separator <= 0)
-            return QUrl();
-        host = entry.source.left(separator);
-        path = entry.source.mid(separator + 1);
-        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-            host = host.mid(1, host.size() - 2);
-    } else {
-        *type = entry.fsType == QLatin1String("smb3") ? Corvane::NetworkShare::Smb3
-                                                      : Corvane::NetworkShare::Cifs;
-        url.setScheme(QStringLiteral("smb"));
-        if (!entry.source.startsWith(QLatin1String("//")))
-            return QUrl();
-        const QString rest = entry.source.mid(2);
-        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-        host = slash < 0 ? rest : rest.left(slash);
-        path = slash < 0 ? QString() : rest.mid(slash);
-    }
-    url.setHost(host, QUrl::StrictMode);
-    url.setPath(path, QUrl::DecodedMode);
-    return url.isValid() && !url.host().isEmpty() ? url : QUrl();
-}
-
-bool isShareType(const QString &fsType)
-{
-    return fsType == QLatin1String("nfs") || fsType == QLatin1String("nfs4")
-            || fsType == QLatin1String("cifs") || fsType == QLatin1String("smb3");
-}
-
 } // namespace
 
 bool LinuxManager::isAvailable()
@@ -143,9 +39,10 @@ bool LinuxManager::isAvailable()
 LinuxManager::LinuxManager(QObject *parent)
     : Corvane::Ifaces::DeviceManager(parent)
     , m_paths(LinuxPaths::fromEnvironment())
+    , m_reader(m_paths, QLatin1String(udiRootText))
+    , m_devices(QLatin1String(udiRootText))
 {
     m_udev = udev_new();
-    m_cpuInfo = parseCpuInfo(readSmallFile(m_paths.cpuInfo, 4 * 1024 * 1024));
     m_mounts = new LinuxMountTable(m_paths.mountInfo, m_paths.mountInfoIsKernel, this);
     connect(m_mounts, &LinuxMountTable::changed, this, &LinuxManager::mountTableChanged);
     if (!m_udev)
@@ -158,7 +55,7 @@ LinuxManager::LinuxManager(QObject *parent)
                                                                      : QStringLiteral("kernel");
     m_monitor = udev_monitor_new_from_netlink(m_udev, m_monitorSource.toLatin1().constData());
     if (m_monitor) {
-        for (const char *subsystem : subsystems)
+        for (const char *subsystem : LinuxDeviceReader::subsystems())
             udev_monitor_filter_add_match_subsystem_devtype(m_monitor, subsystem, nullptr);
         if (udev_monitor_enable_receiving(m_monitor) >= 0) {
             m_monitorNotifier = new QSocketNotifier(udev_monitor_get_fd(m_monitor),
@@ -189,14 +86,12 @@ QString LinuxManager::udiRoot() const
 
 QSet<Type> LinuxManager::interfaceTypes() const
 {
-    return {Type::GenericInterface, Type::Processor, Type::Block, Type::StorageAccess,
-            Type::StorageDrive, Type::OpticalDrive, Type::StorageVolume, Type::OpticalDisc,
-            Type::Camera, Type::PortableMediaPlayer, Type::Battery, Type::NetworkShare};
+    return LinuxDevice::servedTypes();
 }
 
 QStringList LinuxManager::allUdis()
 {
-    return m_devices.keys();
+    return m_devices.udis();
 }
 
 QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
@@ -204,48 +99,52 @@ QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
     if (parentUdi.isEmpty() && type == Type::Unknown)
         return allUdis();
     QStringList result;
-    for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
-        const LinuxDeviceState &state = *it.value();
-        if (!parentUdi.isEmpty() && state.parentUdi != parentUdi)
-            continue;
-        if (type == Type::Unknown || state.offers(type))
-            result.append(it.key());
+    const auto collect = [&](const StatePointer &state) {
+        if (type == Type::Unknown || state->offers(type))
+            result.append(state->udi());
+    };
+    if (parentUdi.isEmpty()) {
+        for (const StatePointer &state : m_devices)
+            collect(state);
+    } else {
+        for (const StatePointer &state : m_devices.childrenOf(parentUdi))
+            collect(state);
     }
     return result;
 }
 
 QObject *LinuxManager::makeDevice(const QString &udi)
 {
-    const StatePointer state = m_devices.value(udi);
-    return state ? new LinuxDevice(state) : nullptr;
+    const StatePointer state = m_devices.find(udi);
+    return state ? new LinuxDevice(state, m_disks) : nullptr;
 }
 
 void LinuxManager::enumerate()
 {
-    addDevice(makeComputer(), false);
-    const QList<StatePointer> found = scan();
+    addDevice(m_reader.readComputer(), false);
     // Parents are found once every device is known, whatever order the scan gave.
-    for (const StatePointer &state : found) {
-        state->disks = m_disks;
-        m_devices.insert(state->udi, state);
+    QList<StatePointer> found;
+    for (const LinuxDeviceRecord &record : scan()) {
+        found.append(StatePointer::create(record));
+        m_devices.insert(found.constLast());
     }
-    for (const StatePointer &state : found)
-        resolveParent(state.data());
-    for (const StatePointer &state : found) {
+    for (const StatePointer &state : std::as_const(found))
+        m_devices.resolveParent(state.data());
+    for (const StatePointer &state : std::as_const(found)) {
         applyMounts(state.data(), false);
-        if (!state->containerUdi.isEmpty())
-            updateContainer(state->containerUdi, false);
+        if (!state->record().access.containerUdi.isEmpty())
+            updateContainer(state->record().access.containerUdi, false);
     }
     updateShares(false);
 }
 
-QList<LinuxManager::StatePointer> LinuxManager::scan()
+QList<LinuxDeviceRecord> LinuxManager::scan()
 {
-    QList<StatePointer> found;
+    QList<LinuxDeviceRecord> found;
     udev_enumerate *enumeration = udev_enumerate_new(m_udev);
     if (!enumeration)
         return found;
-    for (const char *subsystem : subsystems)
+    for (const char *subsystem : LinuxDeviceReader::subsystems())
         udev_enumerate_add_match_subsystem(enumeration, subsystem);
     udev_enumerate_scan_devices(enumeration);
     udev_list_entry *entry = nullptr;
@@ -255,10 +154,10 @@ QList<LinuxManager::StatePointer> LinuxManager::scan()
         udev_device *device = udev_device_new_from_syspath(m_udev, udev_list_entry_get_name(entry));
         if (!device)
             continue;
-        if (StatePointer state = readDevice(device)) {
-            found.append(state);
-            if (StatePointer disc = makeDisc(*state))
-                found.append(disc);
+        if (std::optional<LinuxDeviceRecord> record = m_reader.read(device)) {
+            found.append(*record);
+            if (std::optional<LinuxDeviceRecord> disc = LinuxDeviceReader::discIn(*record))
+                found.append(*disc);
         }
         udev_device_unref(device);
     }
@@ -270,284 +169,30 @@ void LinuxManager::rescan()
 {
     if (!m_udev)
         return;
-    QMap<QString, StatePointer> fresh;
-    for (const StatePointer &state : scan())
-        fresh.insert(state->udi, state);
+    QMap<QString, LinuxDeviceRecord> fresh;
+    for (const LinuxDeviceRecord &record : scan())
+        fresh.insert(record.udi, record);
 
-    // Gone first, deepest first as removeTree does; then changed or new, parents first.
+    // Gone first, deepest first as removeDevice does; then changed or new, parents first.
     QStringList gone;
-    for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
-        const LinuxDeviceState::Kind kind = it.value()->kind;
+    for (const StatePointer &state : m_devices) {
+        const LinuxDeviceRecord &record = state->record();
         // A battery that only the power service knows has no sysfs path and stays.
-        if (kind != LinuxDeviceState::Computer && kind != LinuxDeviceState::Share
-            && !it.value()->devpath.isEmpty() && !fresh.contains(it.key()))
-            gone.append(it.key());
+        if (record.kind != LinuxDeviceRecord::Computer && record.kind != LinuxDeviceRecord::Share
+            && !record.devpath.isEmpty() && !fresh.contains(record.udi))
+            gone.append(record.udi);
     }
     for (const QString &udi : std::as_const(gone))
-        removeTree(udi);
-    for (const StatePointer &state : std::as_const(fresh)) {
-        const StatePointer existing = m_devices.value(state->udi);
-        if (existing && (existing->types != state->types || existing->kind != state->kind))
-            removeTree(state->udi);
-        if (!m_devices.contains(state->udi))
-            addDevice(state, true);
-        else if (state->kind != LinuxDeviceState::Disc)
-            refreshDevice(existing, state, false, false);
+        removeDevice(udi);
+    for (const LinuxDeviceRecord &record : std::as_const(fresh)) {
+        const StatePointer existing = m_devices.find(record.udi);
+        if (existing && (existing->record().types != record.types || existing->kind() != record.kind))
+            removeDevice(record.udi);
+        if (!m_devices.contains(record.udi))
+            addDevice(record, true);
+        else if (record.kind != LinuxDeviceRecord::Disc)
+            refreshDevice(existing, record, false, false);
     }
-}
-
-LinuxManager::StatePointer LinuxManager::makeComputer() const
-{
-    auto state = StatePointer::create();
-    state->udi = udiRoot();
-    state->kind = LinuxDeviceState::Computer;
-    state->addType(Type::GenericInterface);
-    const auto dmi = [this](const char *name) {
-        return QString::fromUtf8(
-                readSmallFile(m_paths.dmiDir + QLatin1Char('/') + QLatin1String(name), 256)).trimmed();
-    };
-    static const char *const dmiKeys[] = {"sys_vendor", "product_name", "product_version",
-                                          "chassis_type"};
-    for (const char *key : dmiKeys) {
-        const QString value = dmi(key);
-        if (!value.isEmpty())
-            state->values.insert(QLatin1String(key), value);
-    }
-    state->vendor = state->value("sys_vendor");
-    state->product = state->value("product_name");
-    state->description = state->product.isEmpty() ? QStringLiteral("Computer") : state->product;
-    // SMBIOS chassis types of portable machines: portable, laptop, notebook, sub-notebook and
-    // the later convertible, detachable and tablet kinds.
-    static const int portable[] = {8, 9, 10, 14, 30, 31, 32};
-    int chassis = 0;
-    parseNumber(state->value("chassis_type"), &chassis);
-    state->icon = std::find(std::begin(portable), std::end(portable), chassis) != std::end(portable)
-            ? QStringLiteral("computer-laptop")
-            : QStringLiteral("computer");
-    return state;
-}
-
-LinuxManager::StatePointer LinuxManager::readDevice(udev_device *device)
-{
-    const char *subsystemText = udev_device_get_subsystem(device);
-    const char *devpath = udev_device_get_devpath(device);
-    if (!subsystemText || !devpath || !*devpath)
-        return StatePointer();
-    const QByteArray subsystem(subsystemText);
-
-    auto state = StatePointer::create();
-    state->devpath = QString::fromUtf8(devpath);
-    state->udi = udiRoot() + state->devpath;
-    state->sysname = fromUdev(udev_device_get_sysname(device));
-    state->devnode = fromUdev(udev_device_get_devnode(device));
-    udev_list_entry *entry = nullptr;
-    udev_list_entry_foreach(entry, udev_device_get_properties_list_entry(device))
-    {
-        const char *name = udev_list_entry_get_name(entry);
-        if (!name || isEventProperty(name))
-            continue;
-        state->values.insert(QString::fromUtf8(name),
-                             QString::fromUtf8(udev_list_entry_get_value(entry)));
-    }
-    state->addType(Type::GenericInterface);
-    // Everything on USB or FireWire can be unplugged: the device path runs through the
-    // controller's usbN or fwN node.
-    const QString bus = state->value("ID_BUS");
-    state->hotpluggable = bus == QLatin1String("usb") || bus == QLatin1String("ieee1394")
-            || state->devpath.contains(QLatin1String("/usb"));
-
-    if (subsystem == "block") {
-        readAttributes(device, blockAttributes, state.data());
-        if (!parseNumber(state->value("MAJOR"), &state->major)
-            || !parseNumber(state->value("MINOR"), &state->minor)) {
-            const QStringList numbers = state->value("dev").split(QLatin1Char(':'));
-            if (numbers.size() == 2) {
-                parseNumber(numbers.at(0), &state->major);
-                parseNumber(numbers.at(1), &state->minor);
-            }
-        }
-        const QString devtype = state->value("DEVTYPE");
-        const QString usage = state->value("ID_FS_USAGE");
-        const bool accessible = usage == QLatin1String("filesystem") || usage == QLatin1String("crypto");
-        state->addType(Type::Block);
-        if (devtype == QLatin1String("partition")
-            || state->value("DM_UUID").startsWith(QLatin1String("CRYPT-"))) {
-            state->kind = LinuxDeviceState::Volume;
-            state->addType(Type::StorageVolume);
-            if (accessible)
-                state->addType(Type::StorageAccess);
-        } else if (devtype == QLatin1String("disk")) {
-            // Unattached loop devices and ram disks hold nothing.
-            if ((state->sysname.startsWith(QLatin1String("loop"))
-                 || state->sysname.startsWith(QLatin1String("ram")))
-                && sectorsToBytes(state->value("size")) == 0)
-                return StatePointer();
-            state->kind = LinuxDeviceState::Drive;
-            state->addType(Type::StorageDrive);
-            const bool optical = state->flag("ID_CDROM") || state->value("ID_TYPE") == QLatin1String("cd");
-            if (optical) {
-                state->addType(Type::OpticalDrive);
-            } else if (!usage.isEmpty()) {
-                // A disk without a partition table, holding a file system itself.
-                state->addType(Type::StorageVolume);
-                if (accessible)
-                    state->addType(Type::StorageAccess);
-            }
-            const quint64 usec = udev_device_get_usec_since_initialized(device);
-            if (usec > 0)
-                state->timeDetected = QDateTime::currentDateTimeUtc().addMSecs(-qint64(usec / 1000));
-        } else {
-            return StatePointer();
-        }
-        if (!state->value("ID_MEDIA_PLAYER").isEmpty()) {
-            state->addType(Type::PortableMediaPlayer);
-            readMediaPlayer(state.data());
-        }
-    } else if (subsystem == "power_supply") {
-        readAttributes(device, powerSupplyAttributes, state.data());
-        state->kind = LinuxDeviceState::PowerSupply;
-        const QString type = state->value("type");
-        if (type == QLatin1String("Battery") || type == QLatin1String("UPS"))
-            state->addType(Type::Battery);
-    } else if (subsystem == "cpu") {
-        if (!state->sysname.startsWith(QLatin1String("cpu"))
-            || !parseNumber(state->sysname.mid(3), &state->cpuNumber))
-            return StatePointer();
-        readAttributes(device, cpuAttributes, state.data());
-        state->kind = LinuxDeviceState::Processor;
-        state->addType(Type::Processor);
-        readProcessor(state.data());
-    } else if (subsystem == "video4linux") {
-        if (!state->value("ID_V4L_CAPABILITIES").contains(QLatin1String(":capture:")))
-            return StatePointer();
-        readAttributes(device, videoAttributes, state.data());
-        state->kind = LinuxDeviceState::Webcam;
-        state->addType(Type::Camera);
-    } else if (subsystem == "usb") {
-        if (state->value("DEVTYPE") != QLatin1String("usb_device"))
-            return StatePointer();
-        const bool camera = state->flag("ID_GPHOTO2");
-        const bool player = !state->value("ID_MEDIA_PLAYER").isEmpty();
-        if (!camera && !player)
-            return StatePointer();
-        readAttributes(device, usbAttributes, state.data());
-        state->kind = LinuxDeviceState::UsbDevice;
-        if (camera)
-            state->addType(Type::Camera);
-        if (player) {
-            state->addType(Type::PortableMediaPlayer);
-            readMediaPlayer(state.data());
-        }
-    } else {
-        return StatePointer();
-    }
-    presentDevice(state.data());
-    return state;
-}
-
-LinuxManager::StatePointer LinuxManager::makeDisc(const LinuxDeviceState &drive) const
-{
-    if (!drive.offers(Type::OpticalDrive) || !drive.flag("ID_CDROM_MEDIA"))
-        return StatePointer();
-    auto disc = StatePointer::create();
-    disc->udi = drive.udi + QLatin1String("/disc");
-    disc->parentUdi = drive.udi;
-    disc->devpath = drive.devpath;
-    disc->sysname = drive.sysname;
-    disc->devnode = drive.devnode;
-    disc->values = drive.values;
-    disc->major = drive.major;
-    disc->minor = drive.minor;
-    disc->hotpluggable = drive.hotpluggable;
-    disc->kind = LinuxDeviceState::Disc;
-    disc->addType(Type::GenericInterface);
-    disc->addType(Type::Block);
-    disc->addType(Type::StorageVolume);
-    disc->addType(Type::OpticalDisc);
-    if (drive.value("ID_FS_USAGE") == QLatin1String("filesystem"))
-        disc->addType(Type::StorageAccess);
-    presentDevice(disc.data());
-    return disc;
-}
-
-void LinuxManager::readProcessor(LinuxDeviceState *state) const
-{
-    const CpuInfoEntry *info = nullptr;
-    for (const CpuInfoEntry &entry : m_cpuInfo) {
-        if (entry.number == state->cpuNumber) {
-            info = &entry;
-            break;
-        }
-    }
-    if (!info && !m_cpuInfo.isEmpty())
-        info = &m_cpuInfo.first();
-
-    int maxKhz = 0;
-    int minKhz = 0;
-    const bool hasMax = parseNumber(state->value("cpufreq/cpuinfo_max_freq"), &maxKhz);
-    const bool hasMin = parseNumber(state->value("cpufreq/cpuinfo_min_freq"), &minKhz);
-    state->maxSpeed = hasMax ? maxKhz / 1000 : (info ? info->mhz : 0);
-    state->canChangeFrequency = hasMax && hasMin && minKhz < maxKhz;
-    if (info) {
-        state->instructionSets = int(info->instructionSets);
-        state->vendor = info->vendor;
-        state->product = info->model;
-    }
-}
-
-void LinuxManager::readMediaPlayer(LinuxDeviceState *state)
-{
-    // "1" only says that the device is a player; any other value names its description file.
-    const QString name = state->value("ID_MEDIA_PLAYER");
-    if (name == QLatin1String("1") || !isMediaPlayerInfoName(name))
-        return;
-    const auto cached = m_playerInfo.constFind(name);
-    if (cached != m_playerInfo.cend()) {
-        state->player = cached.value();
-        return;
-    }
-    state->player = parseMediaPlayerInfo(
-            readSmallFile(m_paths.mediaPlayerInfoDir + QLatin1Char('/') + name + QLatin1String(".mpi"),
-                          64 * 1024));
-    m_playerInfo.insert(name, state->player);
-}
-
-void LinuxManager::resolveParent(LinuxDeviceState *state) const
-{
-    if (state->kind == LinuxDeviceState::Computer) {
-        state->parentUdi.clear();
-        return;
-    }
-    if (state->kind == LinuxDeviceState::Disc || state->kind == LinuxDeviceState::Share) {
-        if (state->parentUdi.isEmpty())
-            state->parentUdi = udiRoot();
-        return;
-    }
-    // The clear side of a LUKS container: DM_UUID is CRYPT-LUKSn-<uuid without dashes>-<name>.
-    const QString dmUuid = state->value("DM_UUID");
-    if (dmUuid.startsWith(QLatin1String("CRYPT-"))) {
-        const QStringList parts = dmUuid.split(QLatin1Char('-'));
-        const QString uuid = parts.size() >= 3 ? parts.at(2).toLower() : QString();
-        for (const StatePointer &other : m_devices) {
-            if (!uuid.isEmpty() && other->value("ID_FS_TYPE") == QLatin1String("crypto_LUKS")
-                && other->value("ID_FS_UUID").remove(QLatin1Char('-')).toLower() == uuid) {
-                state->parentUdi = other->udi;
-                state->containerUdi = other->udi;
-                return;
-            }
-        }
-    }
-    QString path = state->devpath;
-    for (qsizetype slash = path.lastIndexOf(QLatin1Char('/')); slash > 0;
-         slash = path.lastIndexOf(QLatin1Char('/'))) {
-        path.truncate(slash);
-        const QString candidate = udiRoot() + path;
-        if (m_devices.contains(candidate)) {
-            state->parentUdi = candidate;
-            return;
-        }
-    }
-    state->parentUdi = udiRoot();
 }
 
 void LinuxManager::readMonitor()
@@ -582,139 +227,101 @@ void LinuxManager::handleEvent(udev_device *device)
     const QByteArray action(actionText);
     const QString udi = udiRoot() + QString::fromUtf8(devpath);
     if (action == "remove") {
-        removeTree(udi);
+        removeDevice(udi);
         return;
     }
     // A renamed device is gone under its old path and new under the new one.
     if (action == "move") {
         if (const char *old = udev_device_get_property_value(device, "DEVPATH_OLD"))
-            removeTree(udiRoot() + QString::fromUtf8(old));
+            removeDevice(udiRoot() + QString::fromUtf8(old));
     }
-    const StatePointer existing = m_devices.value(udi);
-    const StatePointer fresh = readDevice(device);
+    const StatePointer existing = m_devices.find(udi);
+    std::optional<LinuxDeviceRecord> fresh = m_reader.read(device);
+    // A device that left before (or while) its event was read is gone from sysfs; its
+    // "remove" is still queued. It is not announced, only dropped if it was known.
+    if (fresh) {
+        udev_device *current = udev_device_new_from_syspath(m_udev, udev_device_get_syspath(device));
+        if (!current)
+            fresh.reset();
+        udev_device_unref(current);
+    }
     if (!fresh) {
         if (existing)
-            removeTree(udi);
+            removeDevice(udi);
         return;
     }
     if (!existing) {
-        addDevice(fresh, true);
-        if (StatePointer disc = makeDisc(*fresh))
-            addDevice(disc, true);
+        addWithDisc(*fresh);
         return;
     }
-    if (existing->types != fresh->types || existing->kind != fresh->kind) {
+    if (existing->record().types != fresh->types || existing->kind() != fresh->kind) {
         // The device became another kind of device (a disk got a file system): it is taken
         // out and put in again, so that no facade answers for a type it lost.
-        removeTree(udi);
-        addDevice(fresh, true);
-        if (StatePointer disc = makeDisc(*fresh))
-            addDevice(disc, true);
+        removeDevice(udi);
+        addWithDisc(*fresh);
         return;
     }
-    refreshDevice(existing, fresh,
+    refreshDevice(existing, *fresh,
                   !qstrcmp(udev_device_get_property_value(device, "DISK_MEDIA_CHANGE"), "1"),
                   !qstrcmp(udev_device_get_property_value(device, "DISK_EJECT_REQUEST"), "1"));
 }
 
-void LinuxManager::refreshDevice(const StatePointer &existing, const StatePointer &fresh,
+void LinuxManager::addWithDisc(const LinuxDeviceRecord &record)
+{
+    addDevice(record, true);
+    if (std::optional<LinuxDeviceRecord> disc = LinuxDeviceReader::discIn(record))
+        addDevice(*disc, true);
+}
+
+void LinuxManager::refreshDevice(const StatePointer &existing, const LinuxDeviceRecord &fresh,
                                  bool mediaChange, bool ejectRequest)
 {
-    const QMap<QString, int> changes = differences(existing->values, fresh->values);
-    existing->values = fresh->values;
-    existing->vendor = fresh->vendor;
-    existing->product = fresh->product;
-    existing->description = fresh->description;
-    existing->icon = fresh->icon;
-    existing->devnode = fresh->devnode;
-    existing->major = fresh->major;
-    existing->minor = fresh->minor;
-    existing->maxSpeed = fresh->maxSpeed;
-    existing->canChangeFrequency = fresh->canChangeFrequency;
-    existing->player = fresh->player;
-    if (!changes.isEmpty())
-        Q_EMIT existing->propertyChanged(changes);
-
+    existing->refresh(fresh);
     if (existing->offers(Type::OpticalDrive)) {
-        const QString discUdi = existing->udi + QLatin1String("/disc");
-        const StatePointer oldDisc = m_devices.value(discUdi);
-        StatePointer newDisc = makeDisc(*existing);
-        if (oldDisc && (!newDisc || mediaChange || oldDisc->types != newDisc->types))
-            removeTree(discUdi);
-        if (newDisc && !m_devices.contains(discUdi)) {
-            addDevice(newDisc, true);
-        } else if (newDisc && oldDisc) {
-            const QMap<QString, int> discChanges = differences(oldDisc->values, newDisc->values);
-            oldDisc->values = newDisc->values;
-            oldDisc->description = newDisc->description;
-            oldDisc->icon = newDisc->icon;
-            oldDisc->product = newDisc->product;
-            if (!discChanges.isEmpty())
-                Q_EMIT oldDisc->propertyChanged(discChanges);
-        }
+        refreshDisc(*existing, mediaChange);
         if (ejectRequest)
-            Q_EMIT existing->ejectPressed(existing->udi);
+            existing->pressEject();
     }
     applyMounts(existing.data(), true);
 }
 
-QMap<QString, int> LinuxManager::differences(const QMap<QString, QString> &before,
-                                             const QMap<QString, QString> &after)
+void LinuxManager::refreshDisc(const LinuxDeviceState &drive, bool mediaChange)
 {
-    QMap<QString, int> changes;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const auto old = before.constFind(it.key());
-        if (old == before.cend())
-            changes.insert(it.key(), Corvane::GenericInterface::PropertyAdded);
-        else if (old.value() != it.value())
-            changes.insert(it.key(), Corvane::GenericInterface::PropertyModified);
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
-            changes.insert(it.key(), Corvane::GenericInterface::PropertyRemoved);
-    }
-    return changes;
+    // A new medium is a new disc, even of the same kind.
+    const QString discUdi = drive.udi() + QLatin1String("/disc");
+    const StatePointer oldDisc = m_devices.find(discUdi);
+    const std::optional<LinuxDeviceRecord> newDisc = LinuxDeviceReader::discIn(drive.record());
+    if (oldDisc && (!newDisc || mediaChange || oldDisc->record().types != newDisc->types))
+        removeDevice(discUdi);
+    if (newDisc && !m_devices.contains(discUdi))
+        addDevice(*newDisc, true);
+    else if (newDisc && oldDisc)
+        oldDisc->refresh(*newDisc);
 }
 
-void LinuxManager::addDevice(const StatePointer &state, bool announce)
+void LinuxManager::addDevice(const LinuxDeviceRecord &record, bool announce)
 {
-    resolveParent(state.data());
-    state->disks = m_disks;
-    m_devices.insert(state->udi, state);
-    if (m_powerBatteries && state->offers(Type::Battery) && state->powerService.isEmpty())
+    const StatePointer state = StatePointer::create(record);
+    m_devices.resolveParent(state.data());
+    m_devices.insert(state);
+    if (m_powerBatteries && state->offers(Type::Battery) && record.powerService.isEmpty())
         m_powerBatteries->adopt(state);
     applyMounts(state.data(), false);
     if (announce)
-        Q_EMIT deviceAdded(state->udi);
-    if (!state->containerUdi.isEmpty())
-        updateContainer(state->containerUdi, announce);
+        Q_EMIT deviceAdded(state->udi());
+    const QString containerUdi = state->record().access.containerUdi;
+    if (!containerUdi.isEmpty())
+        updateContainer(containerUdi, announce);
 }
 
-void LinuxManager::removeTree(const QString &udi)
+void LinuxManager::removeDevice(const QString &udi)
 {
-    if (!m_devices.contains(udi))
-        return;
-    // Every device below udi, deepest first, then udi itself.
-    QList<QPair<int, QString>> doomed;
-    for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
-        int depth = 0;
-        QString parent = it.key();
-        while (!parent.isEmpty() && parent != udi && depth < 64) {
-            const StatePointer state = m_devices.value(parent);
-            parent = state ? state->parentUdi : QString();
-            ++depth;
-        }
-        if (parent == udi)
-            doomed.append({depth, it.key()});
-    }
-    std::stable_sort(doomed.begin(), doomed.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
     QStringList containers;
-    for (const auto &entry : std::as_const(doomed)) {
-        const StatePointer state = m_devices.take(entry.second);
-        if (state && !state->containerUdi.isEmpty())
-            containers.append(state->containerUdi);
-        Q_EMIT deviceRemoved(entry.second);
+    for (const QString &doomed : m_devices.subtree(udi)) {
+        const StatePointer state = m_devices.take(doomed);
+        if (state && !state->record().access.containerUdi.isEmpty())
+            containers.append(state->record().access.containerUdi);
+        Q_EMIT deviceRemoved(doomed);
     }
     for (const QString &container : std::as_const(containers))
         updateContainer(container, true);
@@ -722,101 +329,63 @@ void LinuxManager::removeTree(const QString &udi)
 
 void LinuxManager::mountTableChanged()
 {
-    for (const StatePointer &state : std::as_const(m_devices))
+    for (const StatePointer &state : m_devices)
         applyMounts(state.data(), true);
     updateShares(true);
 }
 
 void LinuxManager::applyMounts(LinuxDeviceState *state, bool announce)
 {
-    if (!state->offers(Type::StorageAccess) || state->kind == LinuxDeviceState::Share)
+    const LinuxDeviceRecord &record = state->record();
+    if (!record.offers(Type::StorageAccess) || record.kind == LinuxDeviceRecord::Share)
         return;
     // An encrypted container is accessible while it is open: its clear side is the volume
     // that gets mounted.
-    if (state->value("ID_FS_USAGE") == QLatin1String("crypto"))
+    if (record.value("ID_FS_USAGE") == QLatin1String("crypto"))
         return;
-    QString mountPoint;
-    for (const MountEntry &entry : m_mounts->entries()) {
-        const bool sameNumbers =
-                state->major > 0 && entry.major == state->major && entry.minor == state->minor;
-        if (sameNumbers || (!state->devnode.isEmpty() && entry.source == state->devnode)) {
-            mountPoint = entry.mountPoint;
-            break;
-        }
-    }
-    const bool accessible = !mountPoint.isEmpty();
-    const bool changed = accessible != state->accessible;
-    state->mountPoint = mountPoint;
-    state->accessible = accessible;
-    if (changed && announce)
-        Q_EMIT state->accessibilityChanged(accessible, state->udi);
+    MountableDevice device;
+    device.major = record.block.major;
+    device.minor = record.block.minor;
+    if (!record.devnode.isEmpty())
+        device.deviceFiles.append(record.devnode);
+    // The first mount of the device is where its files are.
+    const QList<MountEntry> mounts = m_mounts->mountsOf(device);
+    state->setMountPoint(mounts.isEmpty() ? QString() : mounts.constFirst().mountPoint, announce);
 }
 
 void LinuxManager::updateContainer(const QString &containerUdi, bool announce)
 {
-    const StatePointer container = m_devices.value(containerUdi);
-    if (!container || !container->offers(Type::StorageAccess))
-        return;
-    bool open = false;
-    for (const StatePointer &state : std::as_const(m_devices))
-        open = open || state->containerUdi == containerUdi;
-    if (open == container->accessible)
-        return;
-    container->accessible = open;
-    if (announce)
-        Q_EMIT container->accessibilityChanged(open, containerUdi);
+    const StatePointer container = m_devices.find(containerUdi);
+    if (container && container->offers(Type::StorageAccess))
+        container->setOpened(m_devices.isOpened(containerUdi), announce);
 }
 
 void LinuxManager::updateShares(bool announce)
 {
-    const QString prefix = udiRoot() + QLatin1String("/share");
-    QMap<QString, StatePointer> shares;
-    for (const MountEntry &entry : m_mounts->entries()) {
-        if (!isShareType(entry.fsType))
-            continue;
-        auto state = StatePointer::create();
-        state->kind = LinuxDeviceState::Share;
-        state->udi = prefix + entry.mountPoint;
-        state->parentUdi = udiRoot();
-        state->shareUrl = shareUrlOf(entry, &state->shareType);
-        state->accessible = true;
-        state->mountPoint = entry.mountPoint;
-        state->values.insert(QStringLiteral("fstype"), entry.fsType);
-        state->values.insert(QStringLiteral("source"), entry.source);
-        state->values.insert(QStringLiteral("mountpoint"), entry.mountPoint);
-        state->addType(Type::GenericInterface);
-        state->addType(Type::StorageAccess);
-        state->addType(Type::NetworkShare);
-        const QString share = state->shareUrl.path().section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-        state->vendor = state->shareUrl.host();
-        state->product = share.isEmpty() ? entry.source : share;
-        state->description = state->vendor.isEmpty()
-                ? state->product
-                : state->product + QLatin1String(" on ") + state->vendor;
-        state->icon = QStringLiteral("folder-remote");
-        // A later mount on the same point hides the earlier one.
-        shares.insert(state->udi, state);
-    }
+    QMap<QString, LinuxDeviceRecord> shares;
+    for (const LinuxDeviceRecord &share : m_reader.readShares(m_mounts->entries()))
+        shares.insert(share.udi, share);
 
+    // A share whose mount changed is removed and added anew.
     QStringList gone;
-    for (auto it = m_devices.cbegin(); it != m_devices.cend(); ++it) {
-        if (it.value()->kind != LinuxDeviceState::Share)
+    for (const StatePointer &state : m_devices) {
+        if (state->kind() != LinuxDeviceRecord::Share)
             continue;
-        const StatePointer now = shares.value(it.key());
-        if (!now || now->values != it.value()->values)
-            gone.append(it.key());
+        const auto now = shares.constFind(state->udi());
+        if (now == shares.cend() || now->properties != state->record().properties)
+            gone.append(state->udi());
         else
-            shares.remove(it.key());
+            shares.remove(state->udi());
     }
     for (const QString &udi : std::as_const(gone)) {
-        m_devices.remove(udi);
+        m_devices.take(udi);
         if (announce)
             Q_EMIT deviceRemoved(udi);
     }
-    for (const StatePointer &state : std::as_const(shares)) {
-        m_devices.insert(state->udi, state);
+    for (const LinuxDeviceRecord &share : std::as_const(shares)) {
+        m_devices.insert(StatePointer::create(share));
         if (announce)
-            Q_EMIT deviceAdded(state->udi);
+            Q_EMIT deviceAdded(share.udi);
     }
 }
 

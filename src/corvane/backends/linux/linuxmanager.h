@@ -2,15 +2,11 @@
 #ifndef CORVANE_BACKENDS_LINUX_LINUXMANAGER_H
 #define CORVANE_BACKENDS_LINUX_LINUXMANAGER_H
 
-#include "cpuinfoparser.h"
-#include "linuxdevicestate.h"
+#include "linuxdevicereader.h"
+#include "linuxdevicestore.h"
 #include "linuxpaths.h"
 
 #include <corvane/ifaces/devicemanager.h>
-
-#include <QtCore/QHash>
-#include <QtCore/QMap>
-#include <QtCore/QSharedPointer>
 
 struct udev;
 struct udev_device;
@@ -28,7 +24,8 @@ class UPowerBatteries;
 // This machine's devices, read through libudev and the mount table. Each manager owns its own
 // udev context and monitor, so the managers of two threads share no libudev object. Hotplug
 // arrives through the monitor's socket in the manager's thread; mounts through the mount
-// table's notifications.
+// table's notifications. The manager keeps its devices in a store and announces each change
+// it makes there; a device's state announces the changes of its own values.
 class LinuxManager : public Corvane::Ifaces::DeviceManager
 {
     Q_OBJECT
@@ -52,45 +49,43 @@ public:
     // the monitor's socket overflowed and the kernel dropped events.
     void rescan();
 
+    // The devices as they are now.
+    const LinuxDeviceStore &devices() const { return m_devices; }
+    // Adds the device of record below its parent, found among the devices, and announces it
+    // when announce is true. The power service's batteries that the kernel does not list come
+    // this way.
+    void addDevice(const LinuxDeviceRecord &record, bool announce);
+    // Removes udi and every device below it, the deepest first, announcing each.
+    void removeDevice(const QString &udi);
+
 private:
-    using StatePointer = QSharedPointer<LinuxDeviceState>;
+    using StatePointer = LinuxDeviceStore::StatePointer;
 
     void enumerate();
     // The kept devices of a scan of sysfs, discs included, without parents.
-    QList<StatePointer> scan();
-    StatePointer readDevice(udev_device *device);
-    StatePointer makeDisc(const LinuxDeviceState &drive) const;
-    StatePointer makeComputer() const;
-    void readProcessor(LinuxDeviceState *state) const;
-    void readMediaPlayer(LinuxDeviceState *state);
-    void resolveParent(LinuxDeviceState *state) const;
+    QList<LinuxDeviceRecord> scan();
 
     void readMonitor();
     void handleEvent(udev_device *device);
-    void refreshDevice(const StatePointer &existing, const StatePointer &fresh, bool mediaChange,
-                       bool ejectRequest);
-    void addDevice(const StatePointer &state, bool announce);
-    void removeTree(const QString &udi);
-    static QMap<QString, int> differences(const QMap<QString, QString> &before,
-                                          const QMap<QString, QString> &after);
+    // Adds a device new to the store and the disc in its tray, both announced.
+    void addWithDisc(const LinuxDeviceRecord &record);
+    void refreshDevice(const StatePointer &existing, const LinuxDeviceRecord &fresh,
+                       bool mediaChange, bool ejectRequest);
+    void refreshDisc(const LinuxDeviceState &drive, bool mediaChange);
 
     void mountTableChanged();
     void applyMounts(LinuxDeviceState *state, bool announce);
     void updateContainer(const QString &containerUdi, bool announce);
     void updateShares(bool announce);
 
-    friend class UPowerBatteries;
-
     LinuxPaths m_paths;
     udev *m_udev = nullptr;
     udev_monitor *m_monitor = nullptr;
     QSocketNotifier *m_monitorNotifier = nullptr;
     QString m_monitorSource;
+    LinuxDeviceReader m_reader;
     LinuxMountTable *m_mounts = nullptr;
-    QList<CpuInfoEntry> m_cpuInfo;
-    QHash<QString, MediaPlayerInfo> m_playerInfo;
-    // Sorted by UDI, so that a parent comes before its children.
-    QMap<QString, StatePointer> m_devices;
+    LinuxDeviceStore m_devices;
     // The system's disk and power services, reached over the system bus without blocking.
     UDisksClient *m_disks = nullptr;
     UPowerBatteries *m_powerBatteries = nullptr;

@@ -34,6 +34,19 @@ QByteArray readAtMost(QIODevice *device, qint64 limit)
     return text;
 }
 
+QList<MountEntry> LinuxMountTable::mountsOf(const QList<MountEntry> &table,
+                                            const MountableDevice &device)
+{
+    QList<MountEntry> mounts;
+    for (const MountEntry &entry : table) {
+        const bool sameNumbers =
+                device.major > 0 && entry.major == device.major && entry.minor == device.minor;
+        if (sameNumbers || (!entry.source.isEmpty() && device.deviceFiles.contains(entry.source)))
+            mounts.append(entry);
+    }
+    return mounts;
+}
+
 LinuxMountTable::LinuxMountTable(const QString &path, bool kernelFile, QObject *parent)
     : QObject(parent)
     , m_path(path)

@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QStringList>
 
 class QFileSystemWatcher;
 class QSocketNotifier;
@@ -15,12 +16,21 @@ namespace Corvane {
 namespace Backends {
 namespace Linux {
 
-// The mount table, read at construction and again on every change. The kernel's mountinfo is
-// watched through POLLPRI on an open descriptor (a QSocketNotifier of type Exception); any
-// other file is watched as a plain file, and again after it was replaced or recreated.
 // At most limit bytes of device, read to its end.
 QByteArray readAtMost(QIODevice *device, qint64 limit);
 
+// What the mount table may name a block device by: its device numbers, or one of its device
+// files (the device node).
+struct MountableDevice
+{
+    int major = 0;
+    int minor = 0;
+    QStringList deviceFiles;
+};
+
+// The mount table, read at construction and again on every change. The kernel's mountinfo is
+// watched through POLLPRI on an open descriptor (a QSocketNotifier of type Exception); any
+// other file is watched as a plain file, and again after it was replaced or recreated.
 class LinuxMountTable : public QObject
 {
     Q_OBJECT
@@ -29,6 +39,15 @@ public:
     ~LinuxMountTable() override;
 
     const QList<MountEntry> &entries() const { return m_entries; }
+
+    // The entries of table that mount device, in table order: those with the device's numbers
+    // (a major of 0 names no block device) and those whose source is one of its device files.
+    static QList<MountEntry> mountsOf(const QList<MountEntry> &table,
+                                      const MountableDevice &device);
+    QList<MountEntry> mountsOf(const MountableDevice &device) const
+    {
+        return mountsOf(m_entries, device);
+    }
 
     // Reads the table again; emits changed() when its entries differ.
     void reload();

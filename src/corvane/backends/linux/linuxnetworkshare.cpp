@@ -14,12 +14,12 @@ LinuxNetworkShare::~LinuxNetworkShare() = default;
 
 Corvane::NetworkShare::ShareType LinuxNetworkShare::type() const
 {
-    return Corvane::NetworkShare::ShareType(state()->shareType);
+    return Corvane::NetworkShare::ShareType(record().share.type);
 }
 
 QUrl LinuxNetworkShare::url() const
 {
-    return state()->shareUrl;
+    return record().share.url;
 }
 
 } // namespace Linux

@@ -16,7 +16,7 @@ LinuxOpticalDisc::LinuxOpticalDisc(LinuxDevice *device)
 
 LinuxOpticalDisc::~LinuxOpticalDisc() = default;
 
-Disc::DiscType LinuxOpticalDisc::discTypeOf(const LinuxDeviceState &state)
+Disc::DiscType LinuxOpticalDisc::discTypeOf(const LinuxDeviceRecord &record)
 {
     // The most specific type first: a DVD+RW also reads as a DVD.
     static const struct {
@@ -42,7 +42,7 @@ Disc::DiscType LinuxOpticalDisc::discTypeOf(const LinuxDeviceState &state)
         {"ID_CDROM_MEDIA_CD", Disc::CdRom},
     };
     for (const auto &entry : types) {
-        if (state.flag(entry.key))
+        if (record.flag(entry.key))
             return entry.type;
     }
     return Disc::UnknownDiscType;
@@ -60,17 +60,17 @@ Disc::ContentTypes LinuxOpticalDisc::availableContent() const
 
 Disc::DiscType LinuxOpticalDisc::discType() const
 {
-    return discTypeOf(*state());
+    return discTypeOf(record());
 }
 
 bool LinuxOpticalDisc::isAppendable() const
 {
-    return state()->value("ID_CDROM_MEDIA_STATE") == QLatin1String("appendable");
+    return record().value("ID_CDROM_MEDIA_STATE") == QLatin1String("appendable");
 }
 
 bool LinuxOpticalDisc::isBlank() const
 {
-    return state()->value("ID_CDROM_MEDIA_STATE") == QLatin1String("blank");
+    return record().value("ID_CDROM_MEDIA_STATE") == QLatin1String("blank");
 }
 
 bool LinuxOpticalDisc::isRewritable() const
@@ -91,7 +91,7 @@ bool LinuxOpticalDisc::isRewritable() const
 
 qulonglong LinuxOpticalDisc::capacity() const
 {
-    return sectorsToBytes(state()->value("size"));
+    return sectorsToBytes(record().value("size"));
 }
 
 } // namespace Linux

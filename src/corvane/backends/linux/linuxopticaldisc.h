@@ -27,7 +27,7 @@ public:
     bool isRewritable() const override;
     qulonglong capacity() const override;
 
-    static Corvane::OpticalDisc::DiscType discTypeOf(const LinuxDeviceState &state);
+    static Corvane::OpticalDisc::DiscType discTypeOf(const LinuxDeviceRecord &record);
 };
 
 } // namespace Linux

@@ -42,7 +42,7 @@ Optical::MediumTypes LinuxOpticalDrive::supportedMedia() const
     };
     Optical::MediumTypes types = Optical::UnknownMediumType;
     for (const auto &entry : media) {
-        if (state()->flag(entry.key))
+        if (record().flag(entry.key))
             types |= entry.type;
     }
     return types;
@@ -66,12 +66,12 @@ QList<int> LinuxOpticalDrive::writeSpeeds() const
 bool LinuxOpticalDrive::eject()
 {
     // The disc's file systems are unmounted first; the service's answer comes as ejectDone.
-    UDisksClient *disks = state()->disks;
-    if (!disks || state()->devnode.isEmpty())
+    UDisksClient *client = disks();
+    if (!client || record().devnode.isEmpty())
         return false;
-    const QString udi = state()->udi;
+    const QString udi = record().udi;
     Q_EMIT ejectRequested(udi);
-    disks->eject(state()->devnode, this, [this, udi](const UDisksResult &result) {
+    client->eject(record().devnode, this, [this, udi](const UDisksResult &result) {
         Q_EMIT ejectDone(result.error,
                          result.error == Corvane::NoError ? QVariant() : QVariant(result.message),
                          udi);

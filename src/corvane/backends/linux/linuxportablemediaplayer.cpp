@@ -14,9 +14,9 @@ LinuxPortableMediaPlayer::~LinuxPortableMediaPlayer() = default;
 
 QStringList LinuxPortableMediaPlayer::supportedProtocols() const
 {
-    if (!state()->player.accessProtocols.isEmpty())
-        return state()->player.accessProtocols;
-    if (state()->flag("ID_MTP_DEVICE"))
+    if (!record().player.accessProtocols.isEmpty())
+        return record().player.accessProtocols;
+    if (record().flag("ID_MTP_DEVICE"))
         return {QStringLiteral("mtp")};
     return {QStringLiteral("storage")};
 }
@@ -25,8 +25,8 @@ QStringList LinuxPortableMediaPlayer::supportedDrivers(QString protocol) const
 {
     if (!protocol.isEmpty() && !supportedProtocols().contains(protocol))
         return QStringList();
-    if (!state()->player.drivers.isEmpty())
-        return state()->player.drivers;
+    if (!record().player.drivers.isEmpty())
+        return record().player.drivers;
     if (supportedProtocols().contains(QLatin1String("mtp")))
         return {QStringLiteral("mtp")};
     return QStringList();
@@ -36,8 +36,8 @@ QVariant LinuxPortableMediaPlayer::driverHandle(const QString &driver) const
 {
     if (driver != QLatin1String("mtp") || !supportedDrivers(QString()).contains(driver))
         return QVariant();
-    const QString serial = state()->value("ID_SERIAL_SHORT");
-    return serial.isEmpty() ? state()->value("serial") : serial;
+    const QString serial = record().value("ID_SERIAL_SHORT");
+    return serial.isEmpty() ? record().value("serial") : serial;
 }
 
 } // namespace Linux

@@ -14,18 +14,18 @@ namespace {
 
 // The first of the keys with a value: the escaped original, the hardware database's name, the
 // kernel's name with blanks as '_', then a sysfs attribute.
-QString firstName(const LinuxDeviceState &state, const char *encoded, const char *database,
+QString firstName(const LinuxDeviceRecord &record, const char *encoded, const char *database,
                   const char *plain, std::initializer_list<const char *> attributes)
 {
-    QString name = decodeUdevText(state.value(encoded));
+    QString name = decodeUdevText(record.value(encoded));
     if (name.isEmpty())
-        name = state.value(database);
+        name = record.value(database);
     if (name.isEmpty())
-        name = state.value(plain).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();
+        name = record.value(plain).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();
     for (const char *attribute : attributes) {
         if (!name.isEmpty())
             break;
-        name = state.value(attribute).trimmed();
+        name = record.value(attribute).trimmed();
     }
     return name;
 }
@@ -62,131 +62,131 @@ QString discTypeName(Corvane::OpticalDisc::DiscType type)
     }
 }
 
-void presentDrive(LinuxDeviceState *state)
+void presentDrive(LinuxDeviceRecord *record)
 {
-    const bool optical = state->offers(Corvane::DeviceInterface::OpticalDrive);
-    const bool flash = state->flag("ID_DRIVE_FLASH_SD") || state->flag("ID_DRIVE_FLASH_CF")
-            || state->flag("ID_DRIVE_FLASH_MS") || state->flag("ID_DRIVE_FLASH_SM")
-            || state->flag("ID_DRIVE_FLASH_MMC") || state->sysname.startsWith(QLatin1String("mmcblk"));
-    const bool solidState = state->value("queue/rotational") == QLatin1String("0");
+    const bool optical = record->offers(Corvane::DeviceInterface::OpticalDrive);
+    const bool flash = record->flag("ID_DRIVE_FLASH_SD") || record->flag("ID_DRIVE_FLASH_CF")
+            || record->flag("ID_DRIVE_FLASH_MS") || record->flag("ID_DRIVE_FLASH_SM")
+            || record->flag("ID_DRIVE_FLASH_MMC") || record->sysname.startsWith(QLatin1String("mmcblk"));
+    const bool solidState = record->value("queue/rotational") == QLatin1String("0");
     if (optical)
-        state->icon = QStringLiteral("drive-optical");
+        record->icon = QStringLiteral("drive-optical");
     else if (flash)
-        state->icon = QStringLiteral("media-flash");
-    else if (state->hotpluggable)
-        state->icon = QStringLiteral("drive-removable-media-usb");
+        record->icon = QStringLiteral("media-flash");
+    else if (record->hotpluggable)
+        record->icon = QStringLiteral("drive-removable-media-usb");
     else
-        state->icon = QStringLiteral("drive-harddisk");
+        record->icon = QStringLiteral("drive-harddisk");
 
-    if (!state->product.isEmpty())
-        state->description = joined(state->vendor, state->product);
+    if (!record->product.isEmpty())
+        record->description = joined(record->vendor, record->product);
     else if (optical)
-        state->description = QStringLiteral("Optical Drive");
-    else if (state->hotpluggable)
-        state->description = QStringLiteral("Removable Drive");
+        record->description = QStringLiteral("Optical Drive");
+    else if (record->hotpluggable)
+        record->description = QStringLiteral("Removable Drive");
     else if (solidState)
-        state->description = QStringLiteral("Solid State Drive");
+        record->description = QStringLiteral("Solid State Drive");
     else
-        state->description = QStringLiteral("Hard Disk Drive");
+        record->description = QStringLiteral("Hard Disk Drive");
 }
 
-void presentVolume(LinuxDeviceState *state)
+void presentVolume(LinuxDeviceRecord *record)
 {
-    const QString label = LinuxStorageVolume::labelOf(*state);
-    const QString size = formatSize(sectorsToBytes(state->value("size")));
-    state->product = label;
-    state->icon = state->hotpluggable ? QStringLiteral("drive-removable-media-usb")
+    const QString label = LinuxStorageVolume::labelOf(*record);
+    const QString size = formatSize(sectorsToBytes(record->value("size")));
+    record->product = label;
+    record->icon = record->hotpluggable ? QStringLiteral("drive-removable-media-usb")
                                       : QStringLiteral("drive-harddisk");
     if (!label.isEmpty())
-        state->description = label;
-    else if (LinuxStorageVolume::usageOf(*state) == Corvane::StorageVolume::Encrypted)
-        state->description = size + QLatin1String(" Encrypted Volume");
+        record->description = label;
+    else if (LinuxStorageVolume::usageOf(*record) == Corvane::StorageVolume::Encrypted)
+        record->description = size + QLatin1String(" Encrypted Volume");
     else
-        state->description = size + QLatin1String(" Volume");
+        record->description = size + QLatin1String(" Volume");
 }
 
-void presentDisc(LinuxDeviceState *state)
+void presentDisc(LinuxDeviceRecord *record)
 {
     using Disc = Corvane::OpticalDisc;
-    const Disc::DiscType type = LinuxOpticalDisc::discTypeOf(*state);
-    const QString label = LinuxStorageVolume::labelOf(*state);
-    const bool blank = state->value("ID_CDROM_MEDIA_STATE") == QLatin1String("blank");
-    const bool audioOnly = state->value("ID_CDROM_MEDIA_TRACK_COUNT_AUDIO").toInt() > 0
-            && state->value("ID_CDROM_MEDIA_TRACK_COUNT_DATA").toInt() <= 0;
-    state->product = label;
+    const Disc::DiscType type = LinuxOpticalDisc::discTypeOf(*record);
+    const QString label = LinuxStorageVolume::labelOf(*record);
+    const bool blank = record->value("ID_CDROM_MEDIA_STATE") == QLatin1String("blank");
+    const bool audioOnly = record->value("ID_CDROM_MEDIA_TRACK_COUNT_AUDIO").toInt() > 0
+            && record->value("ID_CDROM_MEDIA_TRACK_COUNT_DATA").toInt() <= 0;
+    record->product = label;
     if (blank) {
-        state->description = QLatin1String("Blank ") + discTypeName(type);
-        state->icon = QStringLiteral("media-optical-recordable");
+        record->description = QLatin1String("Blank ") + discTypeName(type);
+        record->icon = QStringLiteral("media-optical-recordable");
     } else if (audioOnly) {
-        state->description = QStringLiteral("Audio CD");
-        state->icon = QStringLiteral("media-optical-audio");
+        record->description = QStringLiteral("Audio CD");
+        record->icon = QStringLiteral("media-optical-audio");
     } else {
-        state->description = label.isEmpty() ? discTypeName(type) : label;
+        record->description = label.isEmpty() ? discTypeName(type) : label;
         if (type >= Disc::DvdRom && type <= Disc::DvdPlusRewritableDuallayer)
-            state->icon = QStringLiteral("media-optical-dvd");
+            record->icon = QStringLiteral("media-optical-dvd");
         else if (type >= Disc::BluRayRom && type <= Disc::BluRayRewritable)
-            state->icon = QStringLiteral("media-optical-blu-ray");
+            record->icon = QStringLiteral("media-optical-blu-ray");
         else
-            state->icon = QStringLiteral("media-optical");
+            record->icon = QStringLiteral("media-optical");
     }
 }
 
 } // namespace
 
-void presentDevice(LinuxDeviceState *state)
+void presentDevice(LinuxDeviceRecord *record)
 {
-    if (state->kind == LinuxDeviceState::Computer || state->kind == LinuxDeviceState::Share)
+    if (record->kind == LinuxDeviceRecord::Computer || record->kind == LinuxDeviceRecord::Share)
         return;
-    if (state->kind == LinuxDeviceState::PowerSupply) {
-        state->vendor = state->value("manufacturer");
-        state->product = state->value("model_name");
-    } else if (state->kind != LinuxDeviceState::Processor) {
-        state->vendor = firstName(*state, "ID_VENDOR_ENC", "ID_VENDOR_FROM_DATABASE",
+    if (record->kind == LinuxDeviceRecord::PowerSupply) {
+        record->vendor = record->value("manufacturer");
+        record->product = record->value("model_name");
+    } else if (record->kind != LinuxDeviceRecord::Processor) {
+        record->vendor = firstName(*record, "ID_VENDOR_ENC", "ID_VENDOR_FROM_DATABASE",
                                   "ID_VENDOR", {"manufacturer"});
-        state->product = firstName(*state, "ID_MODEL_ENC", "ID_MODEL_FROM_DATABASE",
+        record->product = firstName(*record, "ID_MODEL_ENC", "ID_MODEL_FROM_DATABASE",
                                    "ID_MODEL", {"product", "name"});
     }
-    if (!state->player.vendor.isEmpty())
-        state->vendor = state->player.vendor;
-    if (!state->player.product.isEmpty())
-        state->product = state->player.product;
+    if (!record->player.vendor.isEmpty())
+        record->vendor = record->player.vendor;
+    if (!record->player.product.isEmpty())
+        record->product = record->player.product;
 
-    switch (state->kind) {
-    case LinuxDeviceState::Drive:
-        presentDrive(state);
-        if (state->offers(Corvane::DeviceInterface::PortableMediaPlayer))
-            state->icon = QStringLiteral("multimedia-player");
+    switch (record->kind) {
+    case LinuxDeviceRecord::Drive:
+        presentDrive(record);
+        if (record->offers(Corvane::DeviceInterface::PortableMediaPlayer))
+            record->icon = QStringLiteral("multimedia-player");
         break;
-    case LinuxDeviceState::Volume:
-        presentVolume(state);
+    case LinuxDeviceRecord::Volume:
+        presentVolume(record);
         break;
-    case LinuxDeviceState::Disc:
-        presentDisc(state);
+    case LinuxDeviceRecord::Disc:
+        presentDisc(record);
         break;
-    case LinuxDeviceState::PowerSupply:
-        if (state->offers(Corvane::DeviceInterface::Battery)) {
-            state->icon = QStringLiteral("battery");
-            state->description = state->product.isEmpty() ? QStringLiteral("Battery")
-                                                           : joined(state->vendor, state->product);
+    case LinuxDeviceRecord::PowerSupply:
+        if (record->offers(Corvane::DeviceInterface::Battery)) {
+            record->icon = QStringLiteral("battery");
+            record->description = record->product.isEmpty() ? QStringLiteral("Battery")
+                                                           : joined(record->vendor, record->product);
         } else {
-            state->icon = QStringLiteral("ac-adapter");
-            state->description = QStringLiteral("AC Adapter");
+            record->icon = QStringLiteral("ac-adapter");
+            record->description = QStringLiteral("AC Adapter");
         }
         break;
-    case LinuxDeviceState::Processor:
-        state->icon = QStringLiteral("cpu");
-        state->description = state->product.isEmpty() ? QStringLiteral("Processor") : state->product;
+    case LinuxDeviceRecord::Processor:
+        record->icon = QStringLiteral("cpu");
+        record->description = record->product.isEmpty() ? QStringLiteral("Processor") : record->product;
         break;
-    case LinuxDeviceState::Webcam:
-        state->icon = QStringLiteral("camera-web");
-        state->description = state->product.isEmpty() ? QStringLiteral("Webcam") : state->product;
+    case LinuxDeviceRecord::Webcam:
+        record->icon = QStringLiteral("camera-web");
+        record->description = record->product.isEmpty() ? QStringLiteral("Webcam") : record->product;
         break;
-    case LinuxDeviceState::UsbDevice: {
-        const bool camera = state->offers(Corvane::DeviceInterface::Camera);
-        state->icon = camera ? QStringLiteral("camera-photo") : QStringLiteral("multimedia-player");
+    case LinuxDeviceRecord::UsbDevice: {
+        const bool camera = record->offers(Corvane::DeviceInterface::Camera);
+        record->icon = camera ? QStringLiteral("camera-photo") : QStringLiteral("multimedia-player");
         const QString fallback = camera ? QStringLiteral("Camera") : QStringLiteral("Media Player");
-        state->description =
-                state->product.isEmpty() ? fallback : joined(state->vendor, state->product);
+        record->description =
+                record->product.isEmpty() ? fallback : joined(record->vendor, record->product);
         break;
     }
     default:

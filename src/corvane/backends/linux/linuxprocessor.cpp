@@ -14,22 +14,22 @@ LinuxProcessor::~LinuxProcessor() = default;
 
 int LinuxProcessor::number() const
 {
-    return state()->cpuNumber;
+    return record().processor.number;
 }
 
 int LinuxProcessor::maxSpeed() const
 {
-    return state()->maxSpeed;
+    return record().processor.maxSpeed;
 }
 
 bool LinuxProcessor::canChangeFrequency() const
 {
-    return state()->canChangeFrequency;
+    return record().processor.canChangeFrequency;
 }
 
 Corvane::Processor::InstructionSets LinuxProcessor::instructionSets() const
 {
-    return Corvane::Processor::InstructionSets(state()->instructionSets);
+    return Corvane::Processor::InstructionSets(record().processor.instructionSets);
 }
 
 } // namespace Linux

@@ -18,35 +18,35 @@ LinuxStorageAccess::~LinuxStorageAccess() = default;
 
 bool LinuxStorageAccess::isAccessible() const
 {
-    return state()->accessible;
+    return record().access.accessible;
 }
 
 QString LinuxStorageAccess::filePath() const
 {
-    return state()->mountPoint;
+    return record().access.mountPoint;
 }
 
 bool LinuxStorageAccess::isIgnored() const
 {
-    return state()->flag("UDISKS_IGNORE");
+    return record().flag("UDISKS_IGNORE");
 }
 
 bool LinuxStorageAccess::isEncrypted() const
 {
     // The container itself, or the clear side opened from one.
-    return state()->value("ID_FS_TYPE") == QLatin1String("crypto_LUKS")
-            || !state()->containerUdi.isEmpty();
+    return record().value("ID_FS_TYPE") == QLatin1String("crypto_LUKS")
+            || !record().access.containerUdi.isEmpty();
 }
 
 bool LinuxStorageAccess::setup()
 {
-    UDisksClient *disks = state()->disks;
-    if (!disks || state()->kind == LinuxDeviceState::Share || state()->devnode.isEmpty()
-        || state()->accessible)
+    UDisksClient *client = disks();
+    if (!client || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
+        || record().access.accessible)
         return false;
-    const QString udi = state()->udi;
+    const QString udi = record().udi;
     Q_EMIT setupRequested(udi);
-    disks->mount(state()->devnode, {}, this, [this, udi](const UDisksResult &result) {
+    client->mount(record().devnode, {}, this, [this, udi](const UDisksResult &result) {
         Q_EMIT setupDone(result.error, errorData(result), udi);
     });
     return true;
@@ -54,13 +54,13 @@ bool LinuxStorageAccess::setup()
 
 bool LinuxStorageAccess::teardown()
 {
-    UDisksClient *disks = state()->disks;
-    if (!disks || state()->kind == LinuxDeviceState::Share || state()->devnode.isEmpty()
-        || !state()->accessible)
+    UDisksClient *client = disks();
+    if (!client || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
+        || !record().access.accessible)
         return false;
-    const QString udi = state()->udi;
+    const QString udi = record().udi;
     Q_EMIT teardownRequested(udi);
-    disks->unmount(state()->devnode, {}, this, [this, udi](const UDisksResult &result) {
+    client->unmount(record().devnode, {}, this, [this, udi](const UDisksResult &result) {
         Q_EMIT teardownDone(result.error, errorData(result), udi);
     });
     return true;

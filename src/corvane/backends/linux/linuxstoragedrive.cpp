@@ -18,9 +18,9 @@ LinuxStorageDrive::~LinuxStorageDrive() = default;
 
 Drive::Bus LinuxStorageDrive::bus() const
 {
-    const QString bus = state()->value("ID_BUS");
+    const QString bus = record().value("ID_BUS");
     if (bus == QLatin1String("ata"))
-        return state()->flag("ID_ATA_SATA") ? Drive::Sata : Drive::Ide;
+        return record().flag("ID_ATA_SATA") ? Drive::Sata : Drive::Ide;
     if (bus == QLatin1String("usb"))
         return Drive::Usb;
     if (bus == QLatin1String("ieee1394"))
@@ -28,7 +28,7 @@ Drive::Bus LinuxStorageDrive::bus() const
     if (bus == QLatin1String("scsi"))
         return Drive::Scsi;
     // nvme, mmc and virtio disks name no bus of their own; a disk below a USB device is on USB.
-    return state()->hotpluggable ? Drive::Usb : Drive::Platform;
+    return record().hotpluggable ? Drive::Usb : Drive::Platform;
 }
 
 Drive::DriveType LinuxStorageDrive::driveType() const
@@ -46,39 +46,39 @@ Drive::DriveType LinuxStorageDrive::driveType() const
         {"ID_DRIVE_FLASH_MMC", Drive::SdMmc},
     };
     for (const auto &entry : flags) {
-        if (state()->flag(entry.key))
+        if (record().flag(entry.key))
             return entry.type;
     }
-    const QString type = state()->value("ID_TYPE");
+    const QString type = record().value("ID_TYPE");
     if (type == QLatin1String("cd"))
         return Drive::CdromDrive;
     if (type == QLatin1String("floppy"))
         return Drive::Floppy;
     if (type == QLatin1String("tape"))
         return Drive::Tape;
-    if (state()->sysname.startsWith(QLatin1String("mmcblk")))
+    if (record().sysname.startsWith(QLatin1String("mmcblk")))
         return Drive::SdMmc;
     return Drive::HardDisk;
 }
 
 bool LinuxStorageDrive::isRemovable() const
 {
-    return state()->value("removable").trimmed() == QLatin1String("1");
+    return record().value("removable").trimmed() == QLatin1String("1");
 }
 
 bool LinuxStorageDrive::isHotpluggable() const
 {
-    return state()->hotpluggable;
+    return record().hotpluggable;
 }
 
 qulonglong LinuxStorageDrive::size() const
 {
-    return sectorsToBytes(state()->value("size"));
+    return sectorsToBytes(record().value("size"));
 }
 
 QDateTime LinuxStorageDrive::timeDetected() const
 {
-    return state()->timeDetected;
+    return record().block.timeDetected;
 }
 
 QDateTime LinuxStorageDrive::timeMediaDetected() const

@@ -17,9 +17,9 @@ LinuxStorageVolume::LinuxStorageVolume(LinuxDevice *device)
 
 LinuxStorageVolume::~LinuxStorageVolume() = default;
 
-Volume::UsageType LinuxStorageVolume::usageOf(const LinuxDeviceState &state)
+Volume::UsageType LinuxStorageVolume::usageOf(const LinuxDeviceRecord &record)
 {
-    const QString usage = state.value("ID_FS_USAGE");
+    const QString usage = record.value("ID_FS_USAGE");
     if (usage == QLatin1String("filesystem"))
         return Volume::FileSystem;
     if (usage == QLatin1String("crypto"))
@@ -28,53 +28,53 @@ Volume::UsageType LinuxStorageVolume::usageOf(const LinuxDeviceState &state)
         return Volume::Raid;
     if (!usage.isEmpty())
         return Volume::Other;
-    if (!state.value("ID_PART_TABLE_TYPE").isEmpty())
+    if (!record.value("ID_PART_TABLE_TYPE").isEmpty())
         return Volume::PartitionTable;
     return Volume::Unused;
 }
 
-QString LinuxStorageVolume::labelOf(const LinuxDeviceState &state)
+QString LinuxStorageVolume::labelOf(const LinuxDeviceRecord &record)
 {
-    const QString encoded = state.value("ID_FS_LABEL_ENC");
+    const QString encoded = record.value("ID_FS_LABEL_ENC");
     if (!encoded.isEmpty())
         return decodeUdevText(encoded);
-    return state.value("ID_FS_LABEL");
+    return record.value("ID_FS_LABEL");
 }
 
 bool LinuxStorageVolume::isIgnored() const
 {
     // Swap and other volumes without a file system are of no use to a file manager.
-    return state()->flag("UDISKS_IGNORE") || state()->value("ID_FS_TYPE") == QLatin1String("swap");
+    return record().flag("UDISKS_IGNORE") || record().value("ID_FS_TYPE") == QLatin1String("swap");
 }
 
 Volume::UsageType LinuxStorageVolume::usage() const
 {
-    return usageOf(*state());
+    return usageOf(record());
 }
 
 QString LinuxStorageVolume::fsType() const
 {
-    return state()->value("ID_FS_TYPE");
+    return record().value("ID_FS_TYPE");
 }
 
 QString LinuxStorageVolume::label() const
 {
-    return labelOf(*state());
+    return labelOf(record());
 }
 
 QString LinuxStorageVolume::uuid() const
 {
-    return state()->value("ID_FS_UUID").toLower();
+    return record().value("ID_FS_UUID").toLower();
 }
 
 qulonglong LinuxStorageVolume::size() const
 {
-    return sectorsToBytes(state()->value("size"));
+    return sectorsToBytes(record().value("size"));
 }
 
 QString LinuxStorageVolume::encryptedContainerUdi() const
 {
-    return state()->containerUdi;
+    return record().access.containerUdi;
 }
 
 } // namespace Linux

@@ -30,9 +30,9 @@ public:
     QString encryptedContainerUdi() const override;
 
     // The usage the ID_FS_USAGE and ID_PART_TABLE_TYPE properties of state name.
-    static Corvane::StorageVolume::UsageType usageOf(const LinuxDeviceState &state);
+    static Corvane::StorageVolume::UsageType usageOf(const LinuxDeviceRecord &record);
     // The label with udev's "\xHH" escapes of ID_FS_LABEL_ENC undone.
-    static QString labelOf(const LinuxDeviceState &state);
+    static QString labelOf(const LinuxDeviceRecord &record);
 };
 
 } // namespace Linux

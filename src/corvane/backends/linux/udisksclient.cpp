@@ -9,7 +9,6 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusServiceWatcher>
 
 namespace Corvane {
@@ -75,6 +74,47 @@ bool readArgument(const QVariant &value, const char *signature, T *out)
     argument >> *out;
     return true;
 }
+
+// The answer to one call to the service. QDBusConnection::callWithCallback posts the reply (or
+// the error) to this object as one event, queued in the order the bus delivered it among the
+// service's signals, so a change the service signals after answering is handled after the
+// answer. (A QDBusPendingCallWatcher made after its reply came in takes two event hops, and a
+// signal sent after the reply could overtake it.) Errors are handed on as error messages.
+class DiskServiceCall : public QObject
+{
+    Q_OBJECT
+public:
+    using Done = std::function<void(const QDBusMessage &)>;
+
+    // Calls done once from the event loop with the answer, unless parent is gone by then.
+    static void send(QDBusConnection bus, const QDBusMessage &message, int timeout,
+                     QObject *parent, Done done)
+    {
+        auto *call = new DiskServiceCall(std::move(done), parent);
+        if (!bus.callWithCallback(message, call, SLOT(replied(QDBusMessage)),
+                                  SLOT(failed(QDBusError)), timeout)) {
+            const QDBusMessage error = QDBusMessage::createError(bus.lastError());
+            QMetaObject::invokeMethod(call, [call, error] { call->finish(error); },
+                                      Qt::QueuedConnection);
+        }
+    }
+
+private Q_SLOTS:
+    void replied(const QDBusMessage &reply) { finish(reply); }
+    void failed(const QDBusError &error) { finish(QDBusMessage::createError(error)); }
+
+private:
+    DiskServiceCall(Done done, QObject *parent) : QObject(parent), m_done(std::move(done)) { }
+
+    void finish(const QDBusMessage &answer)
+    {
+        deleteLater();
+        if (const Done done = std::exchange(m_done, {}))
+            done(answer);
+    }
+
+    Done m_done;
+};
 
 struct OptionRule
 {
@@ -429,14 +469,12 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
     message.setArguments(arguments);
     QElapsedTimer timer;
     timer.start();
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, m_timeout), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, method, replySignature, timer, next = std::move(next)](
-                    QDBusPendingCallWatcher *finished) {
-                finished->deleteLater();
-                const QDBusMessage reply = finished->reply();
-                next(resultOf(reply, method, replySignature, timer.elapsed()), reply);
-            });
+    DiskServiceCall::send(m_bus, message, m_timeout, this,
+                          [this, method, replySignature, timer,
+                           next = std::move(next)](const QDBusMessage &reply) {
+                              next(resultOf(reply, method, replySignature, timer.elapsed()),
+                                   reply);
+                          });
 }
 
 QString UDisksClient::requestName(const QString &method)
@@ -572,3 +610,5 @@ void UDisksClient::onOwnerChanged(const QString &, const QString &, const QStrin
 } // namespace Linux
 } // namespace Backends
 } // namespace Corvane
+
+#include "udisksclient.moc"

@@ -14,7 +14,6 @@
 #include <functional>
 
 class QDBusMessage;
-class QDBusPendingCall;
 
 namespace Corvane {
 namespace Backends {
@@ -30,7 +29,8 @@ struct UDisksResult
 };
 
 // Mounts, unmounts and ejects block devices through the system's disk service, never blocking:
-// every call is a QDBusMessage sent with asyncCall and finished by a QDBusPendingCallWatcher.
+// every call is a QDBusMessage sent with callWithCallback, whose answer is handled in the order
+// the bus delivered it among the service's signals.
 // Devices are named by their device file (/dev/sdb1); the client maps them to the service's
 // objects through one GetManagedObjects, cached and kept current by InterfacesAdded/Removed
 // and PropertiesChanged, and dropped when the service leaves the bus.

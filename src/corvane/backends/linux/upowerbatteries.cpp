@@ -83,12 +83,13 @@ QSharedPointer<LinuxDeviceState> UPowerBatteries::kernelBattery(const QString &n
     // The service names a kernel battery by its sysfs name or path.
     if (nativePath.isEmpty())
         return {};
-    for (const auto &state : std::as_const(m_manager->m_devices)) {
-        if (state->kind != LinuxDeviceState::PowerSupply || !state->offers(Type::Battery)
-            || m_own.value(state->udi))
+    for (const auto &state : m_manager->devices()) {
+        const LinuxDeviceRecord &record = state->record();
+        if (record.kind != LinuxDeviceRecord::PowerSupply || !record.offers(Type::Battery)
+            || m_own.value(record.udi))
             continue;
-        if (nativePath == state->sysname || nativePath == state->devpath
-            || nativePath == QLatin1String("/sys") + state->devpath)
+        if (nativePath == record.sysname || nativePath == record.devpath
+            || nativePath == QLatin1String("/sys") + record.devpath)
             return state;
     }
     return {};
@@ -114,29 +115,35 @@ void UPowerBatteries::attach(const QString &path, bool announce)
         return;
     if (const auto state =
                 kernelBattery(properties.value(QStringLiteral("NativePath")).toString())) {
-        m_udis.insert(path, state->udi);
-        m_own.insert(state->udi, false);
-        state->powerService = properties;
-        Q_EMIT state->powerServiceChanged();
+        m_udis.insert(path, state->udi());
+        m_own.insert(state->udi(), false);
+        state->setPowerService(properties);
         return;
     }
-    auto state = QSharedPointer<LinuxDeviceState>::create();
-    state->udi = m_manager->udiRoot() + QLatin1String("/upower/")
-            + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (m_manager->m_devices.contains(state->udi))
+    const LinuxDeviceRecord battery = ownBattery(path, properties);
+    if (m_manager->devices().contains(battery.udi))
         return;
-    state->kind = LinuxDeviceState::PowerSupply;
-    state->addType(Type::Battery);
-    state->vendor = properties.value(QStringLiteral("Vendor")).toString();
-    state->product = properties.value(QStringLiteral("Model")).toString();
-    state->description = state->product.isEmpty()
+    m_udis.insert(path, battery.udi);
+    m_own.insert(battery.udi, true);
+    m_manager->addDevice(battery, announce);
+}
+
+LinuxDeviceRecord UPowerBatteries::ownBattery(const QString &path,
+                                              const QVariantMap &properties) const
+{
+    LinuxDeviceRecord battery;
+    battery.udi = m_manager->udiRoot() + QLatin1String("/upower/")
+            + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    battery.kind = LinuxDeviceRecord::PowerSupply;
+    battery.addType(Type::Battery);
+    battery.vendor = properties.value(QStringLiteral("Vendor")).toString();
+    battery.product = properties.value(QStringLiteral("Model")).toString();
+    battery.description = battery.product.isEmpty()
             ? QStringLiteral("Battery")
-            : (state->vendor.isEmpty() ? state->product : state->vendor + u' ' + state->product);
-    state->icon = QStringLiteral("battery");
-    state->powerService = properties;
-    m_udis.insert(path, state->udi);
-    m_own.insert(state->udi, true);
-    m_manager->addDevice(state, announce);
+            : (battery.vendor.isEmpty() ? battery.product : battery.vendor + u' ' + battery.product);
+    battery.icon = QStringLiteral("battery");
+    battery.powerService = properties;
+    return battery;
 }
 
 void UPowerBatteries::detach(const QString &path)
@@ -145,24 +152,19 @@ void UPowerBatteries::detach(const QString &path)
     if (udi.isEmpty())
         return;
     const bool own = m_own.take(udi);
-    const auto state = m_manager->m_devices.value(udi);
+    const auto state = m_manager->devices().find(udi);
     if (!state)
         return;
-    if (own) {
-        m_manager->removeTree(udi);
-    } else {
-        state->powerService.clear();
-        Q_EMIT state->powerServiceChanged();
-    }
+    if (own)
+        m_manager->removeDevice(udi);
+    else
+        state->setPowerService(QVariantMap());
 }
 
 void UPowerBatteries::propertiesChanged(const QString &path)
 {
-    const auto state = m_manager->m_devices.value(m_udis.value(path));
-    if (!state)
-        return;
-    state->powerService = m_client->properties(path);
-    Q_EMIT state->powerServiceChanged();
+    if (const auto state = m_manager->devices().find(m_udis.value(path)))
+        state->setPowerService(m_client->properties(path));
 }
 
 void UPowerBatteries::adopt(const QSharedPointer<LinuxDeviceState> &state)

@@ -3,6 +3,7 @@
 #define CORVANE_BACKENDS_LINUX_UPOWERBATTERIES_H
 
 #include "linuxbatteryreading.h"
+#include "linuxdevicerecord.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -24,7 +25,8 @@ class UPowerClient;
 // the service alone knows (a wireless peripheral's) becomes a device of its own,
 // <root>/upower/<last element of the service's object path>, below the computer. When the
 // service leaves, the kernel's batteries go back to their sysfs reading and the others are
-// removed.
+// removed. The devices are read through the manager's devices() and changed through its
+// addDevice() and removeDevice() and the states' setPowerService().
 class UPowerBatteries : public QObject
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ private:
     void detach(const QString &path);
     void propertiesChanged(const QString &path);
     QSharedPointer<LinuxDeviceState> kernelBattery(const QString &nativePath) const;
+    // The device of a battery that the service alone knows, <root>/upower/<name>.
+    LinuxDeviceRecord ownBattery(const QString &path, const QVariantMap &properties) const;
 
     LinuxManager *m_manager;
     UPowerClient *m_client;

@@ -3,12 +3,14 @@
 
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusArgument>
+#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusServiceWatcher>
 #include <QtDBus/QDBusVariant>
+
+#include <functional>
 
 namespace Corvane {
 namespace Backends {
@@ -27,6 +29,46 @@ constexpr int CallTimeout = 10000;
 // A listing that failed without the service leaving the bus is asked for again this often.
 constexpr int MaxRetries = 5;
 constexpr int FirstRetryDelay = 500;
+
+// The answer to one call to the service or the bus. QDBusConnection::callWithCallback posts the
+// reply (or the error) to this object as one event, queued in the order the bus delivered it
+// among the service's signals, so a signal sent after the answer is handled after it. (A
+// QDBusPendingCallWatcher made after its reply came in takes two event hops, and a signal sent
+// after the reply could overtake it.) Errors are handed on as error messages.
+class PowerServiceCall : public QObject
+{
+    Q_OBJECT
+public:
+    using Done = std::function<void(const QDBusMessage &)>;
+
+    // Calls done once from the event loop with the answer, unless parent is gone by then.
+    static void send(QDBusConnection bus, const QDBusMessage &message, QObject *parent, Done done)
+    {
+        auto *call = new PowerServiceCall(std::move(done), parent);
+        if (!bus.callWithCallback(message, call, SLOT(replied(QDBusMessage)),
+                                  SLOT(failed(QDBusError)), CallTimeout)) {
+            const QDBusMessage error = QDBusMessage::createError(bus.lastError());
+            QMetaObject::invokeMethod(call, [call, error] { call->finish(error); },
+                                      Qt::QueuedConnection);
+        }
+    }
+
+private Q_SLOTS:
+    void replied(const QDBusMessage &reply) { finish(reply); }
+    void failed(const QDBusError &error) { finish(QDBusMessage::createError(error)); }
+
+private:
+    PowerServiceCall(Done done, QObject *parent) : QObject(parent), m_done(std::move(done)) { }
+
+    void finish(const QDBusMessage &answer)
+    {
+        deleteLater();
+        if (const Done done = std::exchange(m_done, {}))
+            done(answer);
+    }
+
+    Done m_done;
+};
 
 bool readMap(const QVariant &value, QVariantMap *out)
 {
@@ -121,20 +163,49 @@ void UPowerClient::start()
         return;
     m_started = true;
     m_enumerating = true;
+    if (!m_owner.isEmpty()) {
+        enumerate();
+        return;
+    }
+    // A service that owns its name already gives the name watcher no change to report: its
+    // owner is asked for first, so that the signals it sends once it has listed its devices
+    // are known to be its own.
+    QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    message.setArguments({ PowerService });
+    const quint64 generation = m_generation;
+    PowerServiceCall::send(m_bus, message, this, [this, generation](const QDBusMessage &reply) {
+        if (generation == m_generation)
+            ownerFound(reply);
+    });
+}
+
+void UPowerClient::ownerFound(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("s")) {
+        // No owner (the watcher reports the service when it comes), or a bus that failed to
+        // answer: handled as a listing that failed.
+        enumerated(reply);
+        return;
+    }
+    m_owner = reply.arguments().value(0).toString();
+    enumerate();
+}
+
+void UPowerClient::enumerate()
+{
     QDBusMessage message = QDBusMessage::createMethodCall(
             PowerService, PowerRootPath, ManagerInterface, QStringLiteral("EnumerateDevices"));
     // Only a running service is used; asking must not start one.
     message.setAutoStartService(false);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, CallTimeout), this);
     const quint64 generation = m_generation;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher *finished) {
-                finished->deleteLater();
-                if (generation != m_generation)
-                    return;
-                m_enumerating = false;
-                enumerated(finished->reply());
-            });
+    PowerServiceCall::send(m_bus, message, this, [this, generation](const QDBusMessage &reply) {
+        if (generation != m_generation)
+            return;
+        m_enumerating = false;
+        enumerated(reply);
+    });
 }
 
 void UPowerClient::enumerated(const QDBusMessage &reply)
@@ -143,6 +214,7 @@ void UPowerClient::enumerated(const QDBusMessage &reply)
         // No service (or not one that answers as expected): tried again when a service
         // takes the name.
         m_started = false;
+        m_enumerating = false;
         m_reading.clear();
         // A service that holds its name but did not answer in time (one still starting on a
         // busy machine) sends no further owner change to wait for: it is asked again a few
@@ -166,46 +238,59 @@ void UPowerClient::enumerated(const QDBusMessage &reply)
     argument >> paths;
     for (const QDBusObjectPath &path : std::as_const(paths))
         readDevice(path.path());
-    if (m_reading.isEmpty()) {
-        m_active = true;
-        Q_EMIT activeChanged(true);
-    }
+    finishFirstReading();
 }
 
 void UPowerClient::readDevice(const QString &path)
 {
     if (m_reading.contains(path) || m_devices.contains(path))
         return;
-    m_reading.insert(path);
+    const quint64 id = ++m_lastReading;
+    m_reading.insert(path, Reading{ id, {}, {} });
     QDBusMessage message = QDBusMessage::createMethodCall(
             PowerService, path, PowerPropertiesInterface, QStringLiteral("GetAll"));
     message.setArguments({ DeviceInterface });
     message.setAutoStartService(false);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, CallTimeout), this);
     const quint64 generation = m_generation;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, path, generation](QDBusPendingCallWatcher *finished) {
-                finished->deleteLater();
-                if (generation == m_generation)
-                    deviceRead(path, finished->reply());
-            });
+    PowerServiceCall::send(m_bus, message, this,
+                           [this, path, id, generation](const QDBusMessage &reply) {
+                               if (generation == m_generation)
+                                   deviceRead(path, id, reply);
+                           });
 }
 
-void UPowerClient::deviceRead(const QString &path, const QDBusMessage &reply)
+void UPowerClient::deviceRead(const QString &path, quint64 id, const QDBusMessage &reply)
 {
-    m_reading.remove(path);
+    // A device removed while it was read (and perhaps added again, with a reading of its own)
+    // is not made from this answer.
+    const auto reading = m_reading.constFind(path);
+    if (reading == m_reading.cend() || reading->id != id)
+        return;
+    const Reading changes = *reading;
+    m_reading.erase(reading);
     QVariantMap properties;
     const bool ok = reply.type() == QDBusMessage::ReplyMessage
             && reply.signature() == QLatin1String("a{sv}")
             && readMap(reply.arguments().value(0), &properties);
     if (ok) {
+        // The changes signalled before the answer came are the newer values.
+        for (auto change = changes.changed.cbegin(); change != changes.changed.cend(); ++change)
+            properties.insert(change.key(), change.value());
+        for (const QString &name : changes.invalidated)
+            properties.remove(name);
         m_order.append(path);
         m_devices.insert(path, properties);
         if (m_active)
             Q_EMIT deviceAdded(path);
     }
-    // The first reading is complete once every device listed has answered, well or not.
-    if (!m_active && !m_enumerating && m_reading.isEmpty()) {
+    finishFirstReading();
+}
+
+void UPowerClient::finishFirstReading()
+{
+    // The first reading is complete once every device listed has answered, well or not, or
+    // has left.
+    if (!m_active && m_started && !m_enumerating && m_reading.isEmpty()) {
         m_active = true;
         Q_EMIT activeChanged(true);
     }
@@ -240,7 +325,11 @@ void UPowerClient::onDeviceRemoved(const QDBusMessage &message)
     if (message.service() != m_owner || message.signature() != QLatin1String("o"))
         return;
     const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
-    m_reading.remove(path);
+    // A removal wins over the answer of a reading still on the way.
+    if (m_reading.remove(path)) {
+        finishFirstReading();
+        return;
+    }
     if (!m_devices.remove(path))
         return;
     m_order.removeOne(path);
@@ -253,16 +342,30 @@ void UPowerClient::onPropertiesChanged(const QDBusMessage &message)
     if (message.service() != m_owner || message.signature() != QLatin1String("sa{sv}as")
         || message.arguments().value(0).toString() != DeviceInterface)
         return;
-    const auto it = m_devices.find(message.path());
-    // A device still being read gets its newest values with that reading.
-    if (it == m_devices.end())
-        return;
     QVariantMap changed;
     if (!readMap(message.arguments().value(1), &changed))
         return;
+    const QStringList invalidated = message.arguments().value(2).toStringList();
+    // A device still being read keeps the change for its reading's answer, which the service
+    // may have made before the change.
+    const auto reading = m_reading.find(message.path());
+    if (reading != m_reading.end()) {
+        for (auto change = changed.cbegin(); change != changed.cend(); ++change) {
+            reading->changed.insert(change.key(), change.value());
+            reading->invalidated.remove(change.key());
+        }
+        for (const QString &name : invalidated) {
+            reading->changed.remove(name);
+            reading->invalidated.insert(name);
+        }
+        return;
+    }
+    const auto it = m_devices.find(message.path());
+    if (it == m_devices.end())
+        return;
     for (auto change = changed.cbegin(); change != changed.cend(); ++change)
         it->insert(change.key(), change.value());
-    for (const QString &name : message.arguments().value(2).toStringList())
+    for (const QString &name : invalidated)
         it->remove(name);
     if (m_active && !changed.isEmpty())
         Q_EMIT propertiesChanged(message.path(), changed);
@@ -281,3 +384,5 @@ void UPowerClient::onOwnerChanged(const QString &, const QString &oldOwner,
 } // namespace Linux
 } // namespace Backends
 } // namespace Corvane
+
+#include "upowerclient.moc"

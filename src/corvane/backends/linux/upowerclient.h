@@ -52,9 +52,21 @@ Q_SIGNALS:
     void propertiesChanged(const QString &path, const QVariantMap &changed);
 
 private:
+    // Changes of a device's properties signalled while its reading is on the way, merged in
+    // the order they came; they are laid over the reading's answer.
+    struct Reading
+    {
+        quint64 id = 0;
+        QVariantMap changed;
+        QSet<QString> invalidated;
+    };
+
+    void ownerFound(const QDBusMessage &reply);
+    void enumerate();
     void enumerated(const QDBusMessage &reply);
     void readDevice(const QString &path);
-    void deviceRead(const QString &path, const QDBusMessage &reply);
+    void deviceRead(const QString &path, quint64 id, const QDBusMessage &reply);
+    void finishFirstReading();
     void setInactive();
 
 private Q_SLOTS:
@@ -71,7 +83,8 @@ private:
     QString m_owner;             // the service's unique name on the bus
     QStringList m_order;
     QHash<QString, QVariantMap> m_devices;
-    QSet<QString> m_reading;   // devices whose properties are on the way
+    QHash<QString, Reading> m_reading;  // devices whose properties are on the way
+    quint64 m_lastReading = 0;
     quint64 m_generation = 0;  // bumped when the service goes, so late replies are dropped
     int m_retries = 0;         // listings asked for again since the last answer
 };

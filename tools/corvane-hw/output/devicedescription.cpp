@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "devicedescription.h"
 
+#include "backendregistry_p.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QMetaEnum>
@@ -114,7 +116,14 @@ QString percentText(int percent, const QString &unit)
 
 QString DeviceDescription::fakeRoot()
 {
-    return QStringLiteral("/org/nembra/corvane/fakehw");
+    static const QString root = Corvane::machineUdiRoot(false);
+    return root;
+}
+
+QString DeviceDescription::platformRoot()
+{
+    static const QString root = Corvane::machineUdiRoot(true);
+    return root;
 }
 
 namespace {

@@ -249,36 +249,43 @@ int Commands::show(const QString &udi)
     if (auto *generic = device.as<Corvane::GenericInterface>())
         raw = generic->allProperties();
 
+    if (m_out.isJson())
+        showJson(device, raw);
+    else
+        showText(device, raw);
+    return ExitSuccess;
+}
+
+void Commands::showJson(Device &device, const QMap<QString, QVariant> &raw)
+{
+    QJsonObject object{{QStringLiteral("udi"), device.udi()},
+                       {QStringLiteral("parent"), device.parentUdi()},
+                       {QStringLiteral("vendor"), device.vendor()},
+                       {QStringLiteral("product"), device.product()},
+                       {QStringLiteral("description"), device.description()},
+                       {QStringLiteral("icon"), device.icon()},
+                       {QStringLiteral("emblems"), QJsonArray::fromStringList(device.emblems())}};
+    QJsonObject interfaces;
     const QList<DeviceInterface::Type> types = DeviceDescription::interfaceTypes(device);
-
-    if (m_out.isJson()) {
-        QJsonObject object{
-                {QStringLiteral("udi"), device.udi()},
-                {QStringLiteral("parent"), device.parentUdi()},
-                {QStringLiteral("vendor"), device.vendor()},
-                {QStringLiteral("product"), device.product()},
-                {QStringLiteral("description"), device.description()},
-                {QStringLiteral("icon"), device.icon()},
-                {QStringLiteral("emblems"), QJsonArray::fromStringList(device.emblems())}};
-        QJsonObject interfaces;
-        for (DeviceInterface::Type type : types) {
-            QJsonObject properties;
-            if (const QObject *facade = device.asDeviceInterface(type)) {
-                const auto list = DeviceDescription::facadeProperties(facade);
-                for (const auto &property : list)
-                    properties.insert(property.name, property.json);
-            }
-            interfaces.insert(DeviceInterface::typeToString(type), properties);
-        }
-        object.insert(QStringLiteral("interfaces"), interfaces);
+    for (DeviceInterface::Type type : types) {
         QJsonObject properties;
-        for (auto it = raw.cbegin(); it != raw.cend(); ++it)
-            properties.insert(it.key(), DeviceDescription::rawJson(it.value()));
-        object.insert(QStringLiteral("properties"), properties);
-        m_out.object(object);
-        return ExitSuccess;
+        if (const QObject *facade = device.asDeviceInterface(type)) {
+            const auto list = DeviceDescription::facadeProperties(facade);
+            for (const auto &property : list)
+                properties.insert(property.name, property.json);
+        }
+        interfaces.insert(DeviceInterface::typeToString(type), properties);
     }
+    object.insert(QStringLiteral("interfaces"), interfaces);
+    QJsonObject properties;
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+        properties.insert(it.key(), DeviceDescription::rawJson(it.value()));
+    object.insert(QStringLiteral("properties"), properties);
+    m_out.object(object);
+}
 
+void Commands::showText(Device &device, const QMap<QString, QVariant> &raw)
+{
     const auto field = [this](const QString &name, const QString &value) {
         m_out.line(QStringLiteral("%1 %2").arg(name + QLatin1Char(':'), -13).arg(value));
     };
@@ -289,6 +296,7 @@ int Commands::show(const QString &udi)
     field(QStringLiteral("description"), device.description());
     field(QStringLiteral("icon"), device.icon());
     field(QStringLiteral("emblems"), device.emblems().join(QLatin1String(", ")));
+    const QList<DeviceInterface::Type> types = DeviceDescription::interfaceTypes(device);
     for (DeviceInterface::Type type : types) {
         const QObject *facade = device.asDeviceInterface(type);
         const auto list = facade ? DeviceDescription::facadeProperties(facade)
@@ -311,7 +319,6 @@ int Commands::show(const QString &udi)
         m_out.line(QStringLiteral("  %1  %2")
                            .arg(it.key(), -width)
                            .arg(DeviceDescription::rawText(it.value())));
-    return ExitSuccess;
 }
 
 int Commands::query(const QString &text, const QString &parentUdi)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The device model: the interface vocabulary, the facade mechanics, the generic facade, the
-// per-thread manager with its cache and hotplug, and the device handle.
+// The core: the interface vocabulary, the facade mechanics, the generic facade, the per-thread
+// manager with its cache and hotplug, and the device handle.
+#include "backends/fake/fakebattery.h"
 #include "backends/fake/fakedevice.h"
+#include "backends/fake/fakegenericinterface.h"
 #include "backends/fake/fakemanager.h"
 #include "backendregistry_p.h"
 #include "device_p.h"
@@ -10,10 +12,13 @@
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
+#include "../common/typetable.h"
 
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
+#include <Corvane/Battery>
 #include <Corvane/GenericInterface>
+#include <Corvane/StorageAccess>
 #include <corvane/ifaces/genericinterface.h>
 
 #include <QtCore/QMetaEnum>
@@ -23,7 +28,9 @@
 #include <thread>
 
 using namespace Corvane;
+using Corvane::Backends::Fake::FakeBattery;
 using Corvane::Backends::Fake::FakeDevice;
+using Corvane::Backends::Fake::FakeGenericInterface;
 using Corvane::Backends::Fake::FakeManager;
 using ChangeMap = QMap<QString, int>;
 
@@ -91,7 +98,7 @@ const QList<BackendFactory> testFactories = {
 
 } // namespace
 
-class tst_Model : public QObject
+class tst_Core : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -111,6 +118,8 @@ private Q_SLOTS:
     void facadeDestroysBackendOnce();
     void genericFacadeRelaysSignals();
     void relayOfMissingSignalsIsSilent();
+    void unrelayedSignals_data();
+    void unrelayedSignals();
     void foreignBackendGivesNoFacade();
 
     void noBackendWithoutMachine();
@@ -135,20 +144,20 @@ private Q_SLOTS:
     void handleTravelsInVariantsAndQueuedConnections();
 };
 
-void tst_Model::init()
+void tst_Core::init()
 {
     useMachine(QStringLiteral("machine.xml"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Parsing fake")));
     DeviceNotifier::instance();
 }
 
-void tst_Model::cleanupTestCase()
+void tst_Core::cleanupTestCase()
 {
     // Kept past the manager on purpose: destroyed at program exit, after the application.
     staticDevices().append(Device(fakeUdi("computer")));
 }
 
-void tst_Model::typeToString_data()
+void tst_Core::typeToString_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("name");
@@ -156,13 +165,13 @@ void tst_Model::typeToString_data()
     QTest::newRow("StorageAccess") << int(DeviceInterface::StorageAccess) << "StorageAccess";
     QTest::newRow("Unknown") << int(DeviceInterface::Unknown) << "Unknown";
     QTest::newRow("Last") << int(DeviceInterface::Last) << "Last";
-    QTest::newRow("gap 11") << 11 << QString();
-    QTest::newRow("gap 13") << 13 << QString();
-    QTest::newRow("beyond the table") << 15 << QString();
+    for (int gap : typeValuesBetweenRows())
+        QTest::addRow("gap %d", gap) << gap << QString();
+    QTest::newRow("beyond the table") << typeValuePastTable() << QString();
     QTest::newRow("negative") << -1 << QString();
 }
 
-void tst_Model::typeToString()
+void tst_Core::typeToString()
 {
     QFETCH(int, type);
     QFETCH(QString, name);
@@ -171,7 +180,7 @@ void tst_Model::typeToString()
     QCOMPARE(result.isNull(), name.isNull());
 }
 
-void tst_Model::stringToType_data()
+void tst_Core::stringToType_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("type");
@@ -184,7 +193,7 @@ void tst_Model::stringToType_data()
     QTest::newRow("not a type") << "Toaster" << -1;
 }
 
-void tst_Model::stringToType()
+void tst_Core::stringToType()
 {
     QFETCH(QString, name);
     QFETCH(int, type);
@@ -193,7 +202,7 @@ void tst_Model::stringToType()
     QCOMPARE(int(result), type);
 }
 
-void tst_Model::typeDescription_data()
+void tst_Core::typeDescription_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("description");
@@ -202,11 +211,11 @@ void tst_Model::typeDescription_data()
                                          << "Portable Media Player";
     QTest::newRow("Unknown") << int(DeviceInterface::Unknown) << "Unknown";
     QTest::newRow("Last") << int(DeviceInterface::Last) << QString();
-    QTest::newRow("gap 11") << 11 << QString();
-    QTest::newRow("gap 13") << 13 << QString();
+    for (int gap : typeValuesBetweenRows())
+        QTest::addRow("gap %d", gap) << gap << QString();
 }
 
-void tst_Model::typeDescription()
+void tst_Core::typeDescription()
 {
     QFETCH(int, type);
     QFETCH(QString, description);
@@ -215,7 +224,7 @@ void tst_Model::typeDescription()
     QCOMPARE(result.isNull(), description.isNull());
 }
 
-void tst_Model::errorTypeRegistered()
+void tst_Core::errorTypeRegistered()
 {
     const QMetaType type = QMetaType::fromName("Corvane::ErrorType");
     QVERIFY(type.isValid());
@@ -225,7 +234,7 @@ void tst_Model::errorTypeRegistered()
     QVERIFY(QMetaType::fromName("QMap<QString,int>").isValid());
 }
 
-void tst_Model::interfaceTypeTable()
+void tst_Core::interfaceTypeTable()
 {
     // One row for every named type but Unknown and Last, and the fake serves each of them.
     QSet<DeviceInterface::Type> named;
@@ -239,7 +248,7 @@ void tst_Model::interfaceTypeTable()
     QCOMPARE(FakeDevice::servedTypes(), named);
     QCOMPARE(InterfaceType::find(DeviceInterface::Unknown), nullptr);
     QCOMPARE(InterfaceType::find(DeviceInterface::Last), nullptr);
-    QCOMPARE(InterfaceType::find(DeviceInterface::Type(11)), nullptr);
+    QCOMPARE(InterfaceType::find(typeValueWithoutName()), nullptr);
     QCOMPARE(InterfaceType::ofInterfaceId("org.example.Unknown/1.0"), DeviceInterface::Unknown);
 
     // Each row's id is its own contract's, and its facade is the class of its type.
@@ -256,7 +265,7 @@ void tst_Model::interfaceTypeTable()
     }
 }
 
-void tst_Model::facadeDefaultsWhenBackendGone()
+void tst_Core::facadeDefaultsWhenBackendGone()
 {
     auto *device = new FakeDevice(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
     QScopedPointer<DeviceInterface> facade(DevicePrivate::createFacade(
@@ -274,7 +283,7 @@ void tst_Model::facadeDefaultsWhenBackendGone()
     QVERIFY(!generic->propertyExists(QStringLiteral("name")));
 }
 
-void tst_Model::facadeDestroysBackendOnce()
+void tst_Core::facadeDestroysBackendOnce()
 {
     FakeDevice device(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
     QPointer<QObject> backend = device.makeInterface(DeviceInterface::GenericInterface);
@@ -285,7 +294,7 @@ void tst_Model::facadeDestroysBackendOnce()
     QVERIFY(device.children().isEmpty());
 }
 
-void tst_Model::genericFacadeRelaysSignals()
+void tst_Core::genericFacadeRelaysSignals()
 {
     FakeDevice device(fakeUdi("d"), {{QStringLiteral("name"), QStringLiteral("D")}});
     QScopedPointer<DeviceInterface> facade(DevicePrivate::createFacade(
@@ -321,7 +330,7 @@ public:
     }
 };
 
-void tst_Model::relayOfMissingSignalsIsSilent()
+void tst_Core::relayOfMissingSignalsIsSilent()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     auto *backend = new SilentGeneric;
@@ -331,7 +340,56 @@ void tst_Model::relayOfMissingSignalsIsSilent()
     QVERIFY(facade->isValid());
 }
 
-void tst_Model::foreignBackendGivesNoFacade()
+// A generic backend whose conditionRaised is an ordinary function rather than a signal: it
+// builds against the contract, but its facade could never relay the condition.
+class HalfSignalledGeneric : public QObject, public Ifaces::GenericInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(Corvane::Ifaces::GenericInterface)
+public:
+    QVariant property(const QString &) const override { return QVariant(); }
+    QMap<QString, QVariant> allProperties() const override { return {}; }
+    bool propertyExists(const QString &) const override { return false; }
+    void conditionRaised(const QString &, const QString &) override { }
+
+Q_SIGNALS:
+    void propertyChanged(const QMap<QString, int> &changes) override;
+};
+
+void tst_Core::unrelayedSignals_data()
+{
+    QTest::addColumn<const QMetaObject *>("backendClass");
+    QTest::addColumn<const QMetaObject *>("facadeClass");
+    QTest::addColumn<QList<QByteArray>>("unrelayed");
+    QTest::newRow("an ordinary function is no signal")
+            << &HalfSignalledGeneric::staticMetaObject << &GenericInterface::staticMetaObject
+            << QList<QByteArray>{"conditionRaised(QString,QString)"};
+    QTest::newRow("every signal there")
+            << &FakeGenericInterface::staticMetaObject << &GenericInterface::staticMetaObject
+            << QList<QByteArray>();
+    // Repairing is optional: its two signals may be missing, the others not.
+    QTest::newRow("optional signals left out")
+            << &QObject::staticMetaObject << &StorageAccess::staticMetaObject
+            << QList<QByteArray>{"accessibilityChanged(bool,QString)",
+                                 "setupDone(Corvane::ErrorType,QVariant,QString)",
+                                 "teardownDone(Corvane::ErrorType,QVariant,QString)",
+                                 "setupRequested(QString)", "teardownRequested(QString)"};
+    // The facade's clone of a signal with a defaulted argument is no signal of its own: the
+    // fake battery declares chargeStateChanged without the default, and so without the clone.
+    QTest::newRow("defaulted argument")
+            << &FakeBattery::staticMetaObject << &Battery::staticMetaObject
+            << QList<QByteArray>();
+}
+
+void tst_Core::unrelayedSignals()
+{
+    QFETCH(const QMetaObject *, backendClass);
+    QFETCH(const QMetaObject *, facadeClass);
+    QFETCH(QList<QByteArray>, unrelayed);
+    QCOMPARE(DeviceInterfacePrivate::unrelayedSignals(backendClass, facadeClass), unrelayed);
+}
+
+void tst_Core::foreignBackendGivesNoFacade()
 {
     QObject plain;
     QCOMPARE(DevicePrivate::createFacade(DeviceInterface::GenericInterface, &plain), nullptr);
@@ -339,7 +397,7 @@ void tst_Model::foreignBackendGivesNoFacade()
     QCOMPARE(DevicePrivate::createFacade(DeviceInterface::Last, &plain), nullptr);
 }
 
-void tst_Model::noBackendWithoutMachine()
+void tst_Core::noBackendWithoutMachine()
 {
     useMachine(QString());
     QVERIFY(Device::allDevices().isEmpty());
@@ -349,7 +407,7 @@ void tst_Model::noBackendWithoutMachine()
     QVERIFY(DeviceManagerPrivate::self()->backends().isEmpty());
 }
 
-void tst_Model::backendSelection_data()
+void tst_Core::backendSelection_data()
 {
     QTest::addColumn<bool>("set");
     QTest::addColumn<QByteArray>("machineFile");
@@ -361,7 +419,7 @@ void tst_Model::backendSelection_data()
             << true << QByteArray("machine.xml") << QStringList{"fake"};
 }
 
-void tst_Model::backendSelection()
+void tst_Core::backendSelection()
 {
     QFETCH(bool, set);
     QFETCH(QByteArray, machineFile);
@@ -381,7 +439,7 @@ void tst_Model::backendSelection()
     QCOMPARE(names, created);
 }
 
-void tst_Model::deviceFromMachineFile()
+void tst_Core::deviceFromMachineFile()
 {
     const Device disk(fakeUdi("storage_serial_HD56890I"));
     QVERIFY(disk.isValid());
@@ -406,7 +464,7 @@ void tst_Model::deviceFromMachineFile()
     QCOMPARE(Device::listFromType(DeviceInterface::Block, fakeUdi("computer")).size(), 2);
 }
 
-void tst_Model::nullDeviceAndRootParentShareNullPrivate()
+void tst_Core::nullDeviceAndRootParentShareNullPrivate()
 {
     DeviceManagerPrivate *manager = DeviceManagerPrivate::self();
     const Device null;
@@ -421,7 +479,7 @@ void tst_Model::nullDeviceAndRootParentShareNullPrivate()
     QVERIFY(!null.parent().isValid());
 }
 
-void tst_Model::udiOutsideFakeRootIsInvalid()
+void tst_Core::udiOutsideFakeRootIsInvalid()
 {
     const Device outside(QStringLiteral("/org/example/other/computer"));
     QVERIFY(!outside.isValid());
@@ -430,7 +488,7 @@ void tst_Model::udiOutsideFakeRootIsInvalid()
     QVERIFY(!Device(fakeUdi("no-such-device")).isValid());
 }
 
-void tst_Model::handlesShareOnePartAndFacade()
+void tst_Core::handlesShareOnePartAndFacade()
 {
     const QString udi = fakeUdi("acpi_CPU0");
     Device first(udi);
@@ -446,11 +504,12 @@ void tst_Model::handlesShareOnePartAndFacade()
 
     QCOMPARE(first.asDeviceInterface(DeviceInterface::Unknown), nullptr);
     QCOMPARE(first.asDeviceInterface(DeviceInterface::Last), nullptr);
-    QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(11)), nullptr);
-    QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(13)), nullptr);
+    for (int gap : typeValuesBetweenRows())
+        QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(gap)), nullptr);
+    QCOMPARE(first.asDeviceInterface(DeviceInterface::Type(typeValuePastTable())), nullptr);
 }
 
-void tst_Model::facadeOutlivesTemporaryHandle()
+void tst_Core::facadeOutlivesTemporaryHandle()
 {
     QPointer<GenericInterface> generic = Device(fakeUdi("acpi_BAT0")).as<GenericInterface>();
     QVERIFY(generic);
@@ -460,7 +519,7 @@ void tst_Model::facadeOutlivesTemporaryHandle()
     QVERIFY(!generic);
 }
 
-void tst_Model::removalAndReturnOfDevice()
+void tst_Core::removalAndReturnOfDevice()
 {
     const QString udi = fakeUdi("acpi_BAT0");
     Device battery(udi);
@@ -501,7 +560,7 @@ void tst_Model::removalAndReturnOfDevice()
     QCOMPARE(after->property(QStringLiteral("name")).toString(), QStringLiteral("Battery Bay"));
 }
 
-void tst_Model::handleMadeBeforeDeviceIsKnown()
+void tst_Core::handleMadeBeforeDeviceIsKnown()
 {
     const QString udi = fakeUdi("acpi_BAT0");
     fakeManager()->unplug(udi);
@@ -517,7 +576,7 @@ void tst_Model::handleMadeBeforeDeviceIsKnown()
     QVERIFY(early.isValid());
 }
 
-void tst_Model::lastHandleDropsCacheEntry()
+void tst_Core::lastHandleDropsCacheEntry()
 {
     const QString udi = fakeUdi("acpi_CPU0");
     QPointer<QObject> firstBackend;
@@ -531,7 +590,7 @@ void tst_Model::lastHandleDropsCacheEntry()
     QVERIFY(Device(udi).isValid());
 }
 
-void tst_Model::backendDestroyedFromOutside_data()
+void tst_Core::backendDestroyedFromOutside_data()
 {
     QTest::addColumn<bool>("withFacade");
     QTest::addColumn<bool>("returnedFirst");
@@ -540,7 +599,7 @@ void tst_Model::backendDestroyedFromOutside_data()
     QTest::newRow("facade made after the device returned") << true << true;
 }
 
-void tst_Model::backendDestroyedFromOutside()
+void tst_Core::backendDestroyedFromOutside()
 {
     QFETCH(bool, withFacade);
     QFETCH(bool, returnedFirst);
@@ -567,7 +626,7 @@ void tst_Model::backendDestroyedFromOutside()
     QCOMPARE(removed.count(), 0);
 }
 
-void tst_Model::partAwaitingDeletionIsReplaced()
+void tst_Core::partAwaitingDeletionIsReplaced()
 {
     const QString udi = fakeUdi("acpi_BAT0");
     QPointer<DevicePrivate> old;
@@ -594,7 +653,7 @@ void tst_Model::partAwaitingDeletionIsReplaced()
     QVERIFY(fresh.as<GenericInterface>());
 }
 
-void tst_Model::sweptCacheKeepsLiveParts()
+void tst_Core::sweptCacheKeepsLiveParts()
 {
     const QString udi = fakeUdi("acpi_CPU0");
     const Device cpu(udi);
@@ -609,7 +668,7 @@ void tst_Model::sweptCacheKeepsLiveParts()
     QVERIFY(cpu.isValid());
 }
 
-void tst_Model::threadsHaveTheirOwnMachine()
+void tst_Core::threadsHaveTheirOwnMachine()
 {
     const QString udi = fakeUdi("acpi_BAT0");
     DeviceNotifier *mainNotifier = DeviceNotifier::instance();
@@ -633,7 +692,7 @@ void tst_Model::threadsHaveTheirOwnMachine()
     QVERIFY(stillValidAfterUnplug);
 }
 
-void tst_Model::handleOutlivesItsManager()
+void tst_Core::handleOutlivesItsManager()
 {
     Device survivor(fakeUdi("acpi_CPU0"));
     QPointer<GenericInterface> generic = survivor.as<GenericInterface>();
@@ -661,7 +720,7 @@ void tst_Model::handleOutlivesItsManager()
     QVERIFY(!fromThread.isValid());
 }
 
-void tst_Model::handlesCompareAndHashByUdi()
+void tst_Core::handlesCompareAndHashByUdi()
 {
     const Device cpu(fakeUdi("acpi_CPU0"));
     const Device sameCpu(fakeUdi("acpi_CPU0"));
@@ -690,7 +749,7 @@ void tst_Model::handlesCompareAndHashByUdi()
     QVERIFY(set.contains(Device(fakeUdi("acpi_BAT0"))));
 }
 
-void tst_Model::handleSwapsAndMoves()
+void tst_Core::handleSwapsAndMoves()
 {
     Device cpu(fakeUdi("acpi_CPU0"));
     Device battery(fakeUdi("acpi_BAT0"));
@@ -721,7 +780,7 @@ void tst_Model::handleSwapsAndMoves()
     QVERIFY(cpuFacade);
 }
 
-void tst_Model::handleTravelsInVariantsAndQueuedConnections()
+void tst_Core::handleTravelsInVariantsAndQueuedConnections()
 {
     const Device cpu(fakeUdi("acpi_CPU0"));
     QCOMPARE(QMetaType::fromName("Corvane::Device"), QMetaType::fromType<Device>());
@@ -755,5 +814,5 @@ void tst_Model::handleTravelsInVariantsAndQueuedConnections()
     QCOMPARE(received.at(1), cpu);
 }
 
-CORVANE_TEST(tst_Model)
-#include "tst_model.moc"
+CORVANE_TEST(tst_Core)
+#include "tst_core.moc"

@@ -2,8 +2,12 @@
 #ifndef CORVANE_HW_COMMANDS_H
 #define CORVANE_HW_COMMANDS_H
 
+#include "exitcode.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QHash>
+#include <QtCore/QMap>
+#include <QtCore/QVariant>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
@@ -13,10 +17,6 @@ class Output;
 namespace Corvane {
 class Device;
 }
-
-// Exit codes: as grep, 1 says "nothing found"; 2 is a usage error (or a machine that cannot
-// be read); 3 says that the output could not be written.
-enum ExitCode { ExitSuccess = 0, ExitNotFound = 1, ExitUsage = 2, ExitOutput = 3 };
 
 // The commands that read the machine; used by the command line and by the shell.
 class Commands
@@ -45,6 +45,9 @@ public:
     static QString unknownUdiMessage(const QString &udi);
 
 private:
+    // show's two forms; raw holds the device's raw properties.
+    void showJson(Corvane::Device &device, const QMap<QString, QVariant> &raw);
+    void showText(Corvane::Device &device, const QMap<QString, QVariant> &raw);
     // note follows the device's line (why a device without a root is drawn as one).
     void treeLines(Corvane::Device &device, const QString &indent, bool last, bool root,
                    const QString &note);

@@ -25,6 +25,8 @@ public:
     // Why the last control got no answer at all (the machine is out of reach); empty when it
     // was answered.
     virtual QString failure() const { return QString(); }
+    // The reason the machine gave for refusing the last control; empty when it gave none.
+    QString refusal() const { return m_refusal; }
     virtual QString machineFile() = 0;
     // Runs a command that reads the machine (list, show, ...) against its present state.
     virtual void read(const std::function<void()> &command) = 0;
@@ -65,6 +67,8 @@ protected:
 
 private:
     bool ok(const QString &name, const QJsonObject &args);
+
+    QString m_refusal;
 };
 
 #endif

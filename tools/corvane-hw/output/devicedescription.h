@@ -23,6 +23,9 @@ public:
 
     // The UDI prefix of the fake machine. UDIs may be typed without it ("acpi_BAT0").
     static QString fakeRoot();
+    // The UDI prefix of this computer's devices, as the platform's backend gives them; empty
+    // when the library has no backend for this platform.
+    static QString platformRoot();
     // The UDI prefix that arguments may leave out and that listings drop: the fake machine's
     // root by default, this computer's when the tool shows it.
     static QString udiRoot();

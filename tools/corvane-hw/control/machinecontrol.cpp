@@ -5,7 +5,10 @@
 
 bool MachineControl::ok(const QString &name, const QJsonObject &args)
 {
-    return call(name, args).value(QStringLiteral("ok")).toBool();
+    const QJsonObject reply = call(name, args);
+    const bool done = reply.value(QStringLiteral("ok")).toBool();
+    m_refusal = done ? QString() : reply.value(QStringLiteral("error")).toString();
+    return done;
 }
 
 bool MachineControl::plug(const QString &udi)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "output.h"
 
-#include "commands.h"
+#include "exitcode.h"
 
 #include <QtCore/QJsonDocument>
 

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// The Linux backend's device store without a testbed: the parent each kind of device gets and
+// the order in which a device and everything below it are removed.
+#include "backends/linux/linuxdevicestore.h"
+
+#include "../common/testregistry.h"
+
+#include <QtTest/QTest>
+
+using namespace Corvane::Backends::Linux;
+
+namespace {
+
+const QString root = QStringLiteral("/root");
+
+LinuxDeviceRecord record(const char *devpath, LinuxDeviceRecord::Kind kind,
+                         const QMap<QString, QString> &properties = {})
+{
+    LinuxDeviceRecord device;
+    device.devpath = QLatin1String(devpath);
+    device.udi = root + device.devpath;
+    device.kind = kind;
+    device.properties = properties;
+    return device;
+}
+
+// A disk with two partitions, the second an encrypted container opened as dm-0; a drive with
+// a disc; the computer.
+LinuxDeviceStore laptopStore()
+{
+    LinuxDeviceStore store(root);
+    LinuxDeviceRecord computer;
+    computer.udi = root;
+    LinuxDeviceRecord disc = record("/pci/ata2/block/sr0", LinuxDeviceRecord::Disc);
+    disc.udi += QLatin1String("/disc");
+    disc.parentUdi = root + QLatin1String("/pci/ata2/block/sr0");
+    const QList<LinuxDeviceRecord> records = {
+        computer,
+        record("/pci/ata1/block/sda", LinuxDeviceRecord::Drive),
+        record("/pci/ata1/block/sda/sda1", LinuxDeviceRecord::Volume),
+        record("/pci/ata1/block/sda/sda4", LinuxDeviceRecord::Volume,
+               {{QStringLiteral("ID_FS_TYPE"), QStringLiteral("crypto_LUKS")},
+                {QStringLiteral("ID_FS_UUID"), QStringLiteral("0A1B-2C3D")}}),
+        record("/virtual/block/dm-0", LinuxDeviceRecord::Volume,
+               {{QStringLiteral("DM_UUID"), QStringLiteral("CRYPT-LUKS2-0a1b2c3d-private")}}),
+        record("/pci/ata2/block/sr0", LinuxDeviceRecord::Drive),
+        disc,
+    };
+    QList<LinuxDeviceStore::StatePointer> states;
+    for (const LinuxDeviceRecord &device : records) {
+        states.append(LinuxDeviceStore::StatePointer::create(device));
+        store.insert(states.constLast());
+    }
+    for (const auto &state : std::as_const(states))
+        store.resolveParent(state.data());
+    return store;
+}
+
+} // namespace
+
+class tst_LinuxDeviceStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void parents_data();
+    void parents();
+    void removalOrder();
+};
+
+void tst_LinuxDeviceStore::parents_data()
+{
+    QTest::addColumn<QString>("udi");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("container");
+
+    QTest::newRow("the computer has none") << root << QString() << QString();
+    QTest::newRow("a drive: its nearest stored ancestor is the computer")
+            << root + "/pci/ata1/block/sda" << root << QString();
+    QTest::newRow("a partition: its disk")
+            << root + "/pci/ata1/block/sda/sda1" << root + "/pci/ata1/block/sda" << QString();
+    QTest::newRow("a clear side: the container its DM_UUID names, dashes and case aside")
+            << root + "/virtual/block/dm-0" << root + "/pci/ata1/block/sda/sda4"
+            << root + "/pci/ata1/block/sda/sda4";
+    QTest::newRow("a disc keeps its drive")
+            << root + "/pci/ata2/block/sr0/disc" << root + "/pci/ata2/block/sr0" << QString();
+}
+
+void tst_LinuxDeviceStore::parents()
+{
+    QFETCH(QString, udi);
+    const LinuxDeviceStore store = laptopStore();
+    const auto state = store.find(udi);
+    QVERIFY(state);
+    QTEST(state->record().parentUdi, "parent");
+    QTEST(state->record().access.containerUdi, "container");
+}
+
+void tst_LinuxDeviceStore::removalOrder()
+{
+    const LinuxDeviceStore store = laptopStore();
+    // Deepest first; devices of one depth in UDI order.
+    QCOMPARE(store.subtree(root + "/pci/ata1/block/sda"),
+             (QStringList{root + "/virtual/block/dm-0", root + "/pci/ata1/block/sda/sda1",
+                          root + "/pci/ata1/block/sda/sda4", root + "/pci/ata1/block/sda"}));
+    QCOMPARE(store.subtree(root + "/pci/ata2/block/sr0/disc"),
+             QStringList{root + "/pci/ata2/block/sr0/disc"});
+    QCOMPARE(store.subtree(root + "/nothing"), QStringList());
+    QVERIFY(store.isOpened(root + "/pci/ata1/block/sda/sda4"));
+    QVERIFY(!store.isOpened(root + "/pci/ata1/block/sda/sda1"));
+}
+
+CORVANE_TEST(tst_LinuxDeviceStore)
+#include "tst_devicestore.moc"
