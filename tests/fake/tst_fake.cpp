@@ -5,6 +5,7 @@
 #include "backends/fake/fakefilename.h"
 #include "backends/fake/fakegenericinterface.h"
 #include "backends/fake/fakemanager.h"
+#include "backends/fake/fakesnapshotwriter.h"
 #include "backendregistry_p.h"
 
 #include "../common/testmachine.h"
@@ -24,6 +25,7 @@
 #include <Corvane/StorageVolume>
 #include <corvane/ifaces/battery.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
 
 #include <QtTest/QSignalSpy>
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void fileForms();
     void unpluggedAtStart();
     void machineFileNamedByBytes();
+    void snapshotGivesEveryValueBack();
 };
 
 void tst_Fake::interfaceList_data()
@@ -642,6 +645,33 @@ void tst_Fake::machineFileNamedByBytes()
     useMachine(QString());
     // QTemporaryDir cannot name the file to remove it.
     QCOMPARE(std::remove(path.constData()), 0);
+}
+
+// The snapshot of a running machine, which corvane-hw attach reads, is a machine file that
+// reads back to the same keys and raw properties: escaped text and lists included.
+void tst_Fake::snapshotGivesEveryValueBack()
+{
+    FakeManager machine(nullptr, testData(QStringLiteral("file-forms.xml")));
+    FakeSnapshotWriter writer(&machine);
+    QString text;
+    while (!writer.atEnd())
+        text += writer.next(256);
+    QBuffer buffer;
+    buffer.setData(text.toUtf8());
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    FakeManager replayed(nullptr, &buffer, QStringLiteral("snapshot"));
+    QCOMPARE(replayed.readError().reason, FakeManager::ReadError::None);
+    QCOMPARE(replayed.allUdis(), machine.allUdis());
+    // Keys that reads added without a value are left out.
+    const auto valued = [](QMap<QString, QVariant> properties) {
+        properties.removeIf([](const auto &entry) { return !entry.value().isValid(); });
+        return properties;
+    };
+    for (const QString &udi : machine.allUdis()) {
+        QCOMPARE(valued(replayed.lookupDevice(udi)->allProperties()),
+                 valued(machine.lookupDevice(udi)->allProperties()));
+        QCOMPARE(replayed.lookupDevice(udi)->rawProperties(), machine.lookupDevice(udi)->rawProperties());
+    }
 }
 
 CORVANE_TEST(tst_Fake)
