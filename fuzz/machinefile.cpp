@@ -18,6 +18,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtXml/QDomDocument>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -42,10 +43,48 @@ FakeManager *threadFakeManager()
     return backends.isEmpty() ? nullptr : qobject_cast<FakeManager *>(backends.constFirst());
 }
 
+// The text \\ and \uXXXX stand for in an escaped value; any other backslash stays.
+QString unescaped(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()
+            && text.at(i + 1) == QLatin1Char('\\')) {
+            out += QLatin1Char('\\');
+            ++i;
+            continue;
+        }
+        // \u and four hex digits, which toUInt() alone would take with a sign or blanks.
+        const auto hex = [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                    || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                    || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        };
+        if (text.at(i) == QLatin1Char('\\') && i + 5 < text.size()
+            && text.at(i + 1) == QLatin1Char('u')
+            && std::all_of(text.cbegin() + i + 2, text.cbegin() + i + 6, hex)) {
+            out += QChar(char16_t(text.mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 5;
+            continue;
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+// What a document tree of the file describes, by the machine-file rules.
+struct TreeDevice
+{
+    PropertyMap keys;
+    PropertyMap raw;
+    bool plugged = true;
+};
+
 // The devices a document tree of the file describes, by the machine-file rules: the last
-// "property" of a key and the last "device" of a udi win, a device needs one property.
-// Nothing when the file is not well-formed.
-std::optional<QMap<QString, PropertyMap>> treeReading(const QString &path)
+// "property" of a name and the last "device" of a udi win, a device needs one property, a
+// raw name keeps a property apart from the keys, escaped text and lists of items are read as
+// they stand for. Nothing when the file is not well-formed.
+std::optional<QMap<QString, TreeDevice>> treeReading(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -53,31 +92,53 @@ std::optional<QMap<QString, PropertyMap>> treeReading(const QString &path)
     QDomDocument document;
     if (!document.setContent(&file))
         return std::nullopt;
-    QMap<QString, PropertyMap> devices;
+    QMap<QString, TreeDevice> devices;
     for (QDomNode node = document.documentElement().firstChild(); !node.isNull();
          node = node.nextSibling()) {
         const QDomElement element = node.toElement();
         if (element.isNull() || element.tagName() != QLatin1String("device"))
             continue;
-        PropertyMap properties;
+        TreeDevice device;
         for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
             const QDomElement property = child.toElement();
-            if (!property.isNull() && property.tagName() == QLatin1String("property"))
-                properties.insert(property.attribute(QStringLiteral("key")),
-                                  QVariant(property.text()));
+            if (property.isNull() || property.tagName() != QLatin1String("property"))
+                continue;
+            const bool escaped = property.attribute(QStringLiteral("encoding"))
+                    == QLatin1String("escaped");
+            const auto text = [escaped](const QDomElement &e) {
+                return escaped ? unescaped(e.text()) : e.text();
+            };
+            QVariant value;
+            if (property.attribute(QStringLiteral("form")) == QLatin1String("list")) {
+                QStringList items;
+                for (QDomNode item = property.firstChild(); !item.isNull(); item = item.nextSibling()) {
+                    if (item.toElement().tagName() == QLatin1String("item"))
+                        items.append(text(item.toElement()));
+                }
+                value = items;
+            } else {
+                value = text(property);
+            }
+            if (property.hasAttribute(QStringLiteral("raw")))
+                device.raw.insert(property.attribute(QStringLiteral("raw")), value);
+            else
+                device.keys.insert(property.attribute(QStringLiteral("key")), value);
         }
-        if (properties.isEmpty())
+        if (device.keys.isEmpty() && device.raw.isEmpty())
             continue;
+        device.plugged = !element.hasAttribute(QStringLiteral("plugged"))
+                || QVariant(element.attribute(QStringLiteral("plugged"))).toBool();
         const QString udi = element.attribute(QStringLiteral("udi"));
         // The device object adds the keys it reads while it is built; so does the reference.
-        devices.insert(udi, FakeDevice(udi, properties).allProperties());
+        device.keys = FakeDevice(udi, device.keys).allProperties();
+        devices.insert(udi, device);
     }
     return devices;
 }
 
 void compareWithTreeReading(FakeManager *manager, int warnings)
 {
-    const std::optional<QMap<QString, PropertyMap>> expected = treeReading(machinePath);
+    const std::optional<QMap<QString, TreeDevice>> expected = treeReading(machinePath);
     // A document tree holds any nesting; the reader refuses what is nested too deep.
     if (expected && manager->readError().message == FakeManager::depthErrorString()) {
         FUZZ_CHECK(warnings == 1);
@@ -90,12 +151,20 @@ void compareWithTreeReading(FakeManager *manager, int warnings)
         return;
     }
     FUZZ_CHECK(warnings == 0);
-    FUZZ_CHECK(manager->allUdis() == expected->keys());
+    QStringList plugged;
     for (auto it = expected->cbegin(); it != expected->cend(); ++it) {
+        if (it->plugged)
+            plugged.append(it.key());
+    }
+    FUZZ_CHECK(manager->allUdis() == plugged);
+    for (auto it = expected->cbegin(); it != expected->cend(); ++it) {
+        if (!it->plugged)
+            continue;
         const FakeDevice *device = manager->lookupDevice(it.key());
         FUZZ_CHECK(device);
         FUZZ_CHECK(device->udi() == it.key());
-        FUZZ_CHECK(device->allProperties() == it.value());
+        FUZZ_CHECK(device->allProperties() == it->keys);
+        FUZZ_CHECK(device->rawProperties() == it->raw);
     }
 }
 

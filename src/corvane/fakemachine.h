@@ -49,7 +49,8 @@ public:
     static QString machineFile();
 
     /*! Puts the unplugged device \a udi back with the properties it had when it was unplugged,
-        unlocked and not broken. False when \a udi is not an unplugged device. */
+        unlocked and not broken; a device that the machine file marks \c plugged="false" comes
+        in with the properties of the file. False when \a udi is not an unplugged device. */
     static bool plug(const QString &udi);
     /*! Takes the device \a udi out of the machine; its handles become invalid and its facades
         are destroyed. False when \a udi is not plugged. */

@@ -4,6 +4,9 @@
 
 #include <corvane/device.h>
 #include <corvane/genericinterface.h>
+#include <corvane/interfaces/camera.h>
+#include <corvane/interfaces/portablemediaplayer.h>
+#include <corvane/interfaces/storageaccess.h>
 #include <corvane/interfaces/storagevolume.h>
 
 #include <QtCore/QMap>
@@ -14,8 +17,10 @@
 
 // Every answer the calling thread's machine gives about its devices, by UDI: "identity.vendor",
 // "identity.parentUdi", "Battery.chargePercent" (every Qt property of every facade the device
-// offers), "StorageVolume.encryptedContainer" and "raw.KEY" for each generic property that has
-// a value. UDIs in keys and answers pass through mapUdi, so that two machines whose UDIs differ
+// offers), the getters that are no property ("StorageVolume.encryptedContainer",
+// "StorageAccess.canCheck", "Camera.supportedDrivers(ptp)" for each protocol offered) and
+// "raw.KEY" for each generic property that has a value. Only the drivers' handles, which are
+// the source backend's own way to reach a device, are left out. UDIs in keys and answers pass through mapUdi, so that two machines whose UDIs differ
 // by their root compare.
 using DeviceAnswers = QMap<QString, QVariant>;
 using MachineAnswers = QMap<QString, DeviceAnswers>;
@@ -44,6 +49,7 @@ inline MachineAnswers machineAnswers(const std::function<QString(const QString &
         answers.insert(QStringLiteral("identity.vendor"), device.vendor());
         answers.insert(QStringLiteral("identity.product"), device.product());
         answers.insert(QStringLiteral("identity.description"), device.description());
+        answers.insert(QStringLiteral("identity.displayName"), device.displayName());
         answers.insert(QStringLiteral("identity.icon"), device.icon());
         answers.insert(QStringLiteral("identity.emblems"), device.emblems());
         for (int t = DeviceInterface::Unknown + 1; t < DeviceInterface::Last; ++t) {
@@ -67,6 +73,20 @@ inline MachineAnswers machineAnswers(const std::function<QString(const QString &
             answers.insert(QStringLiteral("StorageVolume.encryptedContainer"),
                            container.isValid() ? mapUdi(container.udi()) : QString());
         }
+        if (const auto *access = device.as<Corvane::StorageAccess>()) {
+            answers.insert(QStringLiteral("StorageAccess.canCheck"), access->canCheck());
+            answers.insert(QStringLiteral("StorageAccess.canRepair"), access->canRepair());
+        }
+        const auto driversByProtocol = [&](const QString &name, const auto *facade) {
+            if (!facade)
+                return;
+            for (const QString &protocol : facade->supportedProtocols())
+                answers.insert(QStringLiteral("%1.supportedDrivers(%2)").arg(name, protocol),
+                               facade->supportedDrivers(protocol));
+        };
+        driversByProtocol(QStringLiteral("Camera"), device.as<Corvane::Camera>());
+        driversByProtocol(QStringLiteral("PortableMediaPlayer"),
+                          device.as<Corvane::PortableMediaPlayer>());
         machine.insert(mapUdi(device.udi()), answers);
     }
     return machine;

@@ -2,16 +2,31 @@
 // The fake backend on its own: devices built from property maps, their generic interface,
 // and the manager that reads a machine file.
 #include "backends/fake/fakedevice.h"
+#include "backends/fake/fakefilename.h"
 #include "backends/fake/fakegenericinterface.h"
 #include "backends/fake/fakemanager.h"
+#include "backends/fake/fakesnapshotwriter.h"
 #include "backendregistry_p.h"
 
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 #include "../common/typetable.h"
 
+#include <Corvane/Battery>
+#include <Corvane/Camera>
+#include <Corvane/FakeMachine>
 #include <Corvane/GenericInterface>
+#include <Corvane/OpticalDisc>
+#include <Corvane/OpticalDrive>
+#include <Corvane/PortableMediaPlayer>
+#include <Corvane/Processor>
+#include <Corvane/StorageAccess>
+#include <Corvane/StorageDrive>
+#include <Corvane/StorageVolume>
 #include <corvane/ifaces/battery.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QTemporaryDir>
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -69,6 +84,11 @@ private Q_SLOTS:
     void plugAndUnplugOnlyChangeState();
     void makeDeviceSharesState();
     void registryFollowsEnvironment();
+
+    void fileForms();
+    void unpluggedAtStart();
+    void machineFileNamedByBytes();
+    void snapshotGivesEveryValueBack();
 };
 
 void tst_Fake::interfaceList_data()
@@ -511,6 +531,147 @@ void tst_Fake::registryFollowsEnvironment()
     QCOMPARE(manager->machineFile(), path);
     QCOMPARE(manager->parent(), nullptr);
     qunsetenv("CORVANE_FAKEHW");
+}
+
+// The forms beside plain keys, and the keys that let every getter be given, read back as the
+// file says; a file without them reads as it always has (the other fixtures).
+void tst_Fake::fileForms()
+{
+    useMachine(QStringLiteral("file-forms.xml"));
+
+    const Device computer(fakeUdi("computer"));
+    QCOMPARE(computer.description(), QStringLiteral("Tower workstation"));
+    QCOMPARE(computer.icon(), QStringLiteral("computer"));
+
+    // Raw properties are what GenericInterface shows; the interfaces read the keys.
+    Device stick(fakeUdi("stick"));
+    const auto *generic = stick.as<GenericInterface>();
+    QCOMPARE(generic->property(QStringLiteral("size")), QVariant(QStringLiteral("7812")));
+    QCOMPARE(generic->allProperties().value(QStringLiteral("MAJOR")), QVariant(QStringLiteral("8")));
+    QVERIFY(generic->propertyExists(QStringLiteral("MAJOR")));
+    QCOMPARE(stick.as<StorageVolume>()->size(), 4000000ULL);
+    // A drive that is also a volume has a size of its own; so has an ignore flag of an access.
+    QCOMPARE(stick.as<StorageDrive>()->size(), 4194304ULL);
+    QCOMPARE(stick.as<StorageDrive>()->driveType(), StorageDrive::Xd);
+    QVERIFY(stick.as<StorageVolume>()->isIgnored());
+    QVERIFY(!stick.as<StorageAccess>()->isIgnored());
+    QVERIFY(stick.isDeviceInterface(DeviceInterface::StorageAccess));
+
+    // Escaped text holds what XML cannot: control characters, a carriage return, white space
+    // alone, an unpaired surrogate; a doubled backslash is one.
+    QCOMPARE(stick.as<StorageAccess>()->filePath(),
+             QStringLiteral("/media/a\x01" "b\x1b[0m\\x"));
+    QCOMPARE(stick.as<StorageVolume>()->label(), QStringLiteral("  "));
+    QCOMPARE(stick.as<StorageVolume>()->fsType(), QStringLiteral("line\r\nend"));
+    QCOMPARE(stick.as<StorageVolume>()->uuid(), QStringLiteral("half") + QChar(0xd800));
+    QCOMPARE(Device::storageAccessFromPath(QStringLiteral("/media/a\x01" "b\x1b[0m\\x/f")).udi(),
+             stick.udi());
+
+    QCOMPARE(Device(fakeUdi("clear")).as<StorageVolume>()->encryptedContainer().udi(),
+             stick.udi());
+    QVERIFY(!stick.as<StorageVolume>()->encryptedContainer().isValid());
+
+    // A list of no items is empty; items are taken as written, commas and blanks included.
+    QCOMPARE(Device(fakeUdi("burner")).as<OpticalDrive>()->writeSpeeds(), QList<int>());
+    const Device camera(fakeUdi("camera"));
+    QCOMPARE(camera.as<Camera>()->supportedProtocols(),
+             (QStringList{QStringLiteral("ptp"), QStringLiteral("video4linux")}));
+    QCOMPARE(camera.as<Camera>()->supportedDrivers(),
+             (QStringList{QStringLiteral("gphoto"), QStringLiteral("video4linux")}));
+    QCOMPARE(camera.as<PortableMediaPlayer>()->supportedProtocols(),
+             (QStringList{QStringLiteral("mtp, usb"), QStringLiteral("  spaced  out ")}));
+    QCOMPARE(camera.as<PortableMediaPlayer>()->supportedDrivers(), QStringList());
+
+    QCOMPARE(Device(fakeUdi("disc")).as<OpticalDisc>()->availableContent(),
+             OpticalDisc::ContentTypes(OpticalDisc::Data | OpticalDisc::VideoBluRay));
+    QCOMPARE(int(Device(fakeUdi("cpu")).as<Processor>()->instructionSets()),
+             int(Processor::IntelSse3 | Processor::IntelSsse3 | Processor::IntelSse41
+                 | Processor::IntelSse42));
+    QCOMPARE(Device(fakeUdi("phone_battery")).as<Battery>()->type(), Battery::PhoneBattery);
+    useMachine(QString());
+}
+
+// A device that starts unplugged is known to the machine and comes in when plugged, with its
+// raw properties, which also survive an unplug and a plug.
+void tst_Fake::unpluggedAtStart()
+{
+    useMachine(QStringLiteral("file-forms.xml"));
+    QVERIFY(!Device::allDevices().contains(Device(fakeUdi("later"))));
+    QVERIFY(!Device(fakeUdi("later")).isValid());
+    QVERIFY(FakeMachine::plug(fakeUdi("later")));
+    Device later(fakeUdi("later"));
+    QVERIFY(later.isValid());
+    QCOMPARE(later.product(), QStringLiteral("Plugged later"));
+    QCOMPARE(later.as<GenericInterface>()->property(QStringLiteral("name")).toString(),
+             QStringLiteral("kept apart"));
+
+    QVERIFY(FakeMachine::unplug(fakeUdi("stick")));
+    QVERIFY(FakeMachine::plug(fakeUdi("stick")));
+    Device stick(fakeUdi("stick"));
+    QCOMPARE(stick.as<GenericInterface>()->property(QStringLiteral("size")).toString(),
+             QStringLiteral("7812"));
+    QCOMPARE(stick.as<StorageVolume>()->size(), 4000000ULL);
+
+    // In a fragment too, and the later of two elements with one udi decides.
+    QStringList added = FakeMachine::addDevices(
+            "<device udi=\"/org/nembra/corvane/fakehw/twice\"><property key=\"name\">A"
+            "</property></device><device udi=\"/org/nembra/corvane/fakehw/twice\" "
+            "plugged=\"false\"><property key=\"name\">B</property></device>");
+    QCOMPARE(added, QStringList{fakeUdi("twice")});
+    QVERIFY(!Device(fakeUdi("twice")).isValid());
+    QVERIFY(FakeMachine::plug(fakeUdi("twice")));
+    QCOMPARE(Device(fakeUdi("twice")).product(), QStringLiteral("B"));
+    useMachine(QString());
+}
+
+// CORVANE_FAKEHW holds the name as the system's bytes: one that is not UTF-8 opens as well.
+void tst_Fake::machineFileNamedByBytes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path()) + "/machine-\xff\xfe.xml";
+    QFile source(testData(QStringLiteral("machine.xml")));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray text = source.readAll();
+    FILE *file = std::fopen(path.constData(), "wb");
+    QVERIFY(file);
+    QCOMPARE(std::fwrite(text.constData(), 1, size_t(text.size()), file), size_t(text.size()));
+    std::fclose(file);
+
+    qputenv("CORVANE_FAKEHW", path);
+    DeviceManagerPrivate::resetThreadManager();
+    QVERIFY(!Device::allDevices().isEmpty());
+    QCOMPARE(FakeFileName::encode(FakeMachine::machineFile()), path);
+    useMachine(QString());
+    // QTemporaryDir cannot name the file to remove it.
+    QCOMPARE(std::remove(path.constData()), 0);
+}
+
+// The snapshot of a running machine, which corvane-hw attach reads, is a machine file that
+// reads back to the same keys and raw properties: escaped text and lists included.
+void tst_Fake::snapshotGivesEveryValueBack()
+{
+    FakeManager machine(nullptr, testData(QStringLiteral("file-forms.xml")));
+    FakeSnapshotWriter writer(&machine);
+    QString text;
+    while (!writer.atEnd())
+        text += writer.next(256);
+    QBuffer buffer;
+    buffer.setData(text.toUtf8());
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    FakeManager replayed(nullptr, &buffer, QStringLiteral("snapshot"));
+    QCOMPARE(replayed.readError().reason, FakeManager::ReadError::None);
+    QCOMPARE(replayed.allUdis(), machine.allUdis());
+    // Keys that reads added without a value are left out.
+    const auto valued = [](QMap<QString, QVariant> properties) {
+        properties.removeIf([](const auto &entry) { return !entry.value().isValid(); });
+        return properties;
+    };
+    for (const QString &udi : machine.allUdis()) {
+        QCOMPARE(valued(replayed.lookupDevice(udi)->allProperties()),
+                 valued(machine.lookupDevice(udi)->allProperties()));
+        QCOMPARE(replayed.lookupDevice(udi)->rawProperties(), machine.lookupDevice(udi)->rawProperties());
+    }
 }
 
 CORVANE_TEST(tst_Fake)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // corvane-hw record of the described laptop: the recording, read through the fake backend,
-// answers as the Linux backend did, but for the values a machine file cannot hold.
+// answers as the Linux backend did: every getter of every facade and every generic property.
 #include "laptoptestbed.h"
 
 #include "devicemanager_p.h"
@@ -10,38 +10,14 @@
 #include "../common/machineanswers.h"
 #include "../common/testregistry.h"
 
+#include <corvane/interfaces/storageaccess.h>
+
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-namespace {
-
-// The answers of the laptop that the fake backend cannot give back, each with why. They are
-// named without their device; "raw.size" covers every device with that raw property.
-const struct
-{
-    const char *answer;
-    const char *why;
-} inexpressible[] = {
-    {"identity.description", "the fake's description is the product"},
-    {"identity.icon", "the fake draws icons from the interface types alone"},
-    {"Processor.instructionSets", "the fake has no names for ssse3 and sse4.2 (sse4 is sse4.1)"},
-    {"raw.size", "the key 'size' is the drive's or volume's size in bytes; sysfs counts sectors"},
-    {"raw.capacity", "the key 'capacity' is the battery's health; sysfs gives the charge"},
-    {"raw.technology", "the key 'technology' is a Battery::Technology number"},
-    {"raw.MAJOR", "'check' takes it for a slip of the key 'major'"},
-    {"raw.MINOR", "'check' takes it for a slip of the key 'minor'"},
-    {"raw.energy_full", "'check' takes it for a slip of the key 'energyFull'"},
-    {"raw.mountpoint", "'check' takes it for a slip of the key 'mountPoint'"},
-    {"raw.name", "the key 'name' is the product; sysfs names a video device by it"},
-    {"Camera.supportedDrivers", "a camera of the fake offers gphoto or nothing"},
-    {"OpticalDrive.writeSpeeds", "an empty list reads back as one speed of 0"},
-    {"StorageVolume.encryptedContainer", "the fake's volumes name no container"},
-};
-
-} // namespace
 
 class tst_LinuxRecord : public QObject
 {
@@ -49,6 +25,7 @@ class tst_LinuxRecord : public QObject
 private Q_SLOTS:
     void cleanup();
     void laptopRoundTrip();
+    void controlCharactersInMountPoints();
     void recordOfTheTool();
     void documentedRecordings();
 };
@@ -66,12 +43,10 @@ void tst_LinuxRecord::laptopRoundTrip()
     QVERIFY(source.size() >= 10);
     MachineRecorder recorder;
     const QByteArray recording = recorder.record(Corvane::Device::allDevices());
-    QSet<QString> lost;
-    for (const MachineRecorder::Loss &loss : recorder.losses()) {
-        lost.insert(loss.what.startsWith(QStringLiteral("raw property "))
-                            ? QStringLiteral("raw.") + loss.what.mid(13)
-                            : loss.what);
-    }
+    QStringList lost;
+    for (const MachineRecorder::Loss &loss : recorder.losses())
+        lost.append(loss.udi + QLatin1Char(' ') + loss.what + QStringLiteral(": ") + loss.why);
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char('\n'))));
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("laptop.xml"));
@@ -92,26 +67,52 @@ void tst_LinuxRecord::laptopRoundTrip()
     const MachineAnswers replayed = machineAnswers([](const QString &udi) { return udi; });
     QCOMPARE(replayed.keys(), source.keys());
 
-    QSet<QString> allowed;
-    for (const auto &entry : inexpressible)
-        allowed.insert(QLatin1String(entry.answer));
-    QStringList unexpected;
-    QSet<QString> differing;
-    for (const AnswerDifference &difference : answerDifferences(source, replayed)) {
-        differing.insert(difference.answer);
-        if (!allowed.contains(difference.answer))
-            unexpected.append(difference.text);
-    }
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
-    // Every value listed still differs, so the list stays true, and the recorder tells of
-    // every facade value and raw property it could not keep (description and icon are the
-    // fake's own and not keys).
-    for (const auto &entry : inexpressible)
-        QVERIFY2(differing.contains(QLatin1String(entry.answer)), entry.answer);
-    for (const QString &name : std::as_const(differing)) {
-        if (!name.startsWith(QStringLiteral("identity.")))
-            QVERIFY2(lost.contains(name), qPrintable(name));
-    }
+    QStringList differences;
+    for (const AnswerDifference &difference : answerDifferences(source, replayed))
+        differences.append(difference.text);
+    // The replay's generic properties hold the fake's keys besides the source's.
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
+}
+
+// The kernel leaves a control character raw in the mount table. The recording keeps such a
+// mount point, escaped, checks cleanly, and a path below it leads to the same volume.
+void tst_LinuxRecord::controlCharactersInMountPoints()
+{
+    LaptopTestbed bed;
+    QVERIFY(bed.isValid());
+    const QByteArray odd = "/media/user/a\x01" "b\x1b[1m";
+    QByteArray table = LaptopTestbed::laptopMountInfo();
+    table.replace("/media/user/USB\\040STICK", odd);
+    bed.setMountInfo(table);
+    Corvane::DeviceManagerPrivate::resetThreadManager();
+    const QString mountPoint = QString::fromUtf8(odd);
+    const Corvane::Device stick = Corvane::Device::storageAccessFromPath(mountPoint + "/x");
+    QVERIFY(stick.isValid());
+    QCOMPARE(stick.as<Corvane::StorageAccess>()->filePath(), mountPoint);
+
+    const QString recordedStick = MachineRecorder::recordedUdi(stick.udi());
+    MachineRecorder recorder;
+    const QByteArray recording = recorder.record(Corvane::Device::allDevices());
+    QVERIFY(recorder.losses().isEmpty());
+    QVERIFY(recording.contains("encoding=\"escaped\">/media/user/a\\u0001b\\u001B[1m<"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("laptop.xml"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(recording), recording.size());
+    out.close();
+    QStringList problems;
+    MachineChecker checker([&](const MachineChecker::Problem &problem) {
+        problems.append(QStringLiteral("%1: %2").arg(problem.line).arg(problem.message));
+    });
+    QVERIFY(checker.check(file));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+
+    qputenv("CORVANE_FAKEHW", QFile::encodeName(file));
+    Corvane::DeviceManagerPrivate::resetThreadManager();
+    const Corvane::Device replayed = Corvane::Device::storageAccessFromPath(mountPoint + "/x");
+    QCOMPARE(replayed.udi(), recordedStick);
+    QCOMPARE(replayed.as<Corvane::StorageAccess>()->filePath(), mountPoint);
 }
 
 // The tool records the laptop it is run on, and check accepts the file.

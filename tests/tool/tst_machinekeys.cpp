@@ -9,6 +9,7 @@
 
 #include <Corvane/Device>
 #include <Corvane/Battery>
+#include <Corvane/StorageVolume>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QMetaEnum>
@@ -141,9 +142,18 @@ QVariant readBack(Device &device, const KeyRule &rule)
             return device.vendor();
         case Key::Parent:
             return device.parentUdi();
+        case Key::Description:
+            return device.description();
+        case Key::Icon:
+            return device.icon();
         default:
             return QVariant();
         }
+    }
+    // The container is a device, not a property of the facade.
+    if (rule.id == Key::EncryptedContainer) {
+        const auto *volume = device.as<StorageVolume>();
+        return volume ? volume->encryptedContainer().udi() : QVariant();
     }
     // An invalid value, which matches no expectation, when the row names no facade property.
     const QObject *facade = device.asDeviceInterface(rule.type);
@@ -218,10 +228,13 @@ void tst_MachineKeys::acceptedTextsReadBack()
         writer.writeEndElement();
     }
 
-    // The checker accepts every sample, except parents that name no device of the file.
+    // The checker accepts every sample, except parents and containers that name no device of
+    // the file.
     QStringList problems;
     MachineChecker checker([&](const MachineChecker::Problem &problem) {
-        if (!problem.message.startsWith(QLatin1String("parent 'sample-text' names no device")))
+        if (!problem.message.startsWith(QLatin1String("parent 'sample-text' names no device"))
+            && !problem.message.startsWith(
+                    QLatin1String("encryptedContainer 'sample-text' names no device")))
             problems.append(QStringLiteral("%1: %2").arg(problem.line).arg(problem.message));
     });
     QVERIFY(checker.check(path));

@@ -9,6 +9,7 @@
 #include "../common/testregistry.h"
 
 #include <corvane/interfaces/networkshare.h>
+#include <corvane/interfaces/storagevolume.h>
 #include <corvane/interfaces/opticaldisc.h>
 #include <corvane/interfaces/processor.h>
 #include <corvane/interfaces/storageaccess.h>
@@ -16,6 +17,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUrl>
 #include <QtTest/QTest>
 
 namespace {
@@ -81,9 +83,11 @@ private Q_SLOTS:
     void fakeRoundTrip_data();
     void fakeRoundTrip();
     void timestampsOnlyWhenAsked();
-    void valuesTheFakeCannotHold();
+    void rawPropertiesBesideKeys();
     void anonymizedStandIns();
+    void secretsLeaveNoTrace();
     void commandLine();
+    void bytesSurviveTheFile();
     void thisComputer();
 };
 
@@ -96,37 +100,29 @@ void tst_Record::cleanup()
 void tst_Record::fakeRoundTrip_data()
 {
     QTest::addColumn<QString>("machine");
-    QTest::addColumn<bool>("spoiled");
-    QTest::newRow("sample machine") << QStringLiteral(CORVANE_HW_SAMPLE) << false;
-    const char *const clean[] = {"removable-media.xml", "cameras-and-players.xml",
-                                 "battery-keys.xml", "mount-states.xml", "drives-and-volumes.xml"};
-    for (const char *file : clean)
-        QTest::newRow(file) << testData(QLatin1String(file)) << false;
-    // Files whose texts the checker warns of, though some read as what they mean.
-    const char *const spoiled[] = {"every-interface.xml", "network-shares.xml", "processors.xml"};
-    for (const char *file : spoiled)
-        QTest::newRow(file) << testData(QLatin1String(file)) << true;
+    QTest::newRow("sample machine") << QStringLiteral(CORVANE_HW_SAMPLE);
+    // Files whose texts the checker warns of, though some read as what they mean, among them:
+    // such a text goes to the raw namespace, the key gets the plain text of the answer.
+    const char *const files[] = {"removable-media.xml", "cameras-and-players.xml",
+                                 "battery-keys.xml",    "mount-states.xml",
+                                 "drives-and-volumes.xml", "file-forms.xml",
+                                 "every-interface.xml", "network-shares.xml",
+                                 "processors.xml",      "non-ascii-values.xml"};
+    for (const char *file : files)
+        QTest::newRow(file) << testData(QLatin1String(file));
 }
 
-// Fake to fake: every answer the same and a file the checker and a second recording agree
-// with. A raw text of a spoiled file that the checker warns of is written as the plain text of
-// what it reads as, so only raw properties that the recorder reports can differ.
+// Fake to fake: every getter of every facade and every generic property answers the same, with
+// nothing reported lost, and the file is one the checker and a second recording agree with.
 void tst_Record::fakeRoundTrip()
 {
     QFETCH(QString, machine);
-    QFETCH(bool, spoiled);
     useFile(machine);
     const MachineAnswers source = machineAnswers(identity);
     QVERIFY(!source.isEmpty());
     QList<MachineRecorder::Loss> losses;
     const QByteArray recording = recordThread(false, true, &losses);
-    if (!spoiled)
-        QVERIFY2(losses.isEmpty(), qPrintable(lossText(losses)));
-    QSet<QString> reported;
-    for (const MachineRecorder::Loss &loss : std::as_const(losses)) {
-        QVERIFY2(loss.what.startsWith(QStringLiteral("raw property ")), qPrintable(lossText(losses)));
-        reported.insert(loss.udi + QStringLiteral(" raw.") + loss.what.mid(13));
-    }
+    QVERIFY2(losses.isEmpty(), qPrintable(lossText(losses)));
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("recording.xml"));
@@ -134,13 +130,9 @@ void tst_Record::fakeRoundTrip()
     useFile(file);
     const MachineAnswers replayed = machineAnswers(identity);
     QStringList differences;
-    for (const AnswerDifference &difference : answerDifferences(source, replayed)) {
-        if (!reported.contains(difference.udi + QLatin1Char(' ') + difference.answer))
-            differences.append(difference.text);
-    }
+    for (const AnswerDifference &difference : answerDifferences(source, replayed))
+        differences.append(difference.text);
     QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
-    if (!spoiled)
-        QCOMPARE(replayed, source);
 
     const QStringList problems = checkProblems(file);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
@@ -158,9 +150,10 @@ void tst_Record::timestampsOnlyWhenAsked()
             "<property key=\"timeDetected\">2026-12-01T08:00:00</property>"));
 }
 
-// Values without a text in the file's tables, and raw keys that the checker would take for
-// a slip, are left out and reported rather than written wrong.
-void tst_Record::valuesTheFakeCannotHold()
+// A raw property whose name the fake reads as a key, or that the checker would take for a slip
+// of one, is kept in the raw namespace: GenericInterface shows the source's value, the
+// interfaces the key's, and the file checks cleanly.
+void tst_Record::rawPropertiesBesideKeys()
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.xml"));
@@ -171,31 +164,35 @@ void tst_Record::valuesTheFakeCannotHold()
     <property key="ismounted">raw text</property>
     <property key="accessMethod">ptp</property>
   </device>
+  <device udi="/org/nembra/corvane/fakehw/volume">
+    <property key="name">Volume</property>
+    <property key="interfaces">StorageAccess,StorageVolume</property>
+    <property key="ismounted">true</property>
+    <property key="isMounted">true</property>
+    <property key="mountPoint">/media/stick</property>
+    <property key="size">12</property>
+    <property raw="size">3 sectors</property>
+  </device>
 </machine>)"));
     useFile(source);
     QList<MachineRecorder::Loss> losses;
     const QByteArray recording = recordThread(false, false, &losses);
-    QCOMPARE(losses.size(), 0);
-    // "ismounted" is near no key a camera reads, so it stays.
+    QVERIFY2(losses.isEmpty(), qPrintable(lossText(losses)));
+    // "ismounted" is near no key a camera reads, so it stays a key there.
     QVERIFY(recording.contains("<property key=\"ismounted\">raw text</property>"));
+    QVERIFY(recording.contains("<property raw=\"ismounted\">true</property>"));
+    QVERIFY(recording.contains("<property key=\"size\">12</property>"));
+    QVERIFY(recording.contains("<property raw=\"size\">3 sectors</property>"));
 
-    const QString spoiled = dir.filePath(QStringLiteral("spoiled.xml"));
-    QVERIFY(writeFile(spoiled, R"(<machine>
-  <device udi="/org/nembra/corvane/fakehw/volume">
-    <property key="name">Volume</property>
-    <property key="interfaces">StorageAccess</property>
-    <property key="ismounted">true</property>
-    <property key="mountPoint">/media/stick</property>
-  </device>
-</machine>)"));
-    useFile(spoiled);
-    const QByteArray dropped = recordThread(false, false, &losses);
-    QCOMPARE(losses.size(), 1);
-    QCOMPARE(losses.constFirst().what, QStringLiteral("raw property ismounted"));
-    QVERIFY(!dropped.contains("ismounted"));
     const QString file = dir.filePath(QStringLiteral("recording.xml"));
-    QVERIFY(writeFile(file, dropped));
+    QVERIFY(writeFile(file, recording));
     QCOMPARE(checkProblems(file), QStringList());
+    useFile(file);
+    Corvane::Device volume(fakeUdi("volume"));
+    const auto *generic = volume.as<Corvane::GenericInterface>();
+    QCOMPARE(generic->property(QStringLiteral("ismounted")).toString(), QStringLiteral("true"));
+    QCOMPARE(generic->property(QStringLiteral("size")).toString(), QStringLiteral("3 sectors"));
+    QCOMPARE(volume.as<Corvane::StorageVolume>()->size(), 12ULL);
 }
 
 void tst_Record::anonymizedStandIns()
@@ -309,6 +306,105 @@ void tst_Record::anonymizedStandIns()
                     .toString().startsWith(QStringLiteral("SERIAL")));
 }
 
+namespace {
+
+// The forms in which a secret stands in a machine's properties: as written, in udev's \xNN
+// escaping, with '_' for blanks, percent-encoded, and without dashes (a UUID in DM_UUID).
+QStringList formsOf(const QString &secret)
+{
+    QString escaped;
+    for (const QChar c : secret) {
+        if (c.isLetterOrNumber() || QStringLiteral("#+-.:=@_").contains(c))
+            escaped += c;
+        else
+            escaped += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
+    QStringList forms{secret, escaped, QString(secret).replace(QLatin1Char(' '), QLatin1Char('_')),
+                      QString::fromLatin1(QUrl::toPercentEncoding(secret)),
+                      QString(secret).remove(QLatin1Char('-'))};
+    forms.removeDuplicates();
+    return forms;
+}
+
+} // namespace
+
+// A described machine carries its owner's name, serials, WWNs, UUIDs, a label and a partition
+// name with blanks and a quote, hosts and shares where a Linux machine shows them: udev's
+// properties and link lists, mount points, share names and URLs. The anonymized recording
+// holds none of them in any form, and each stand-in is one value wherever its secret stood.
+void tst_Record::secretsLeaveNoTrace()
+{
+    useFile(testData(QStringLiteral("secrets.xml")));
+    QList<MachineRecorder::Loss> losses;
+    const QString hidden = QString::fromUtf8(recordThread(true, false, &losses));
+    QVERIFY2(losses.isEmpty(), qPrintable(lossText(losses)));
+    const char *const secrets[] = {"S3Z9NB0K123456A",
+                                   "5002538e40a1b2c3",
+                                   "8a1c2f3e-1b2c-4d5e-9f00-112233445566",
+                                   "0f3b5c7a-9d1e-4f20-8a3b-5c7d9e1f2a3b",
+                                   "1f2e3d4c-5b6a-4978-8a9b-0c1d2e3f4a5b",
+                                   "USB STICK",
+                                   "Alice's Photos",
+                                   "alice",
+                                   "fileserver",
+                                   "bob$",
+                                   "//nas",
+                                   "nas/"};
+    for (const char *secret : secrets) {
+        for (const QString &form : formsOf(QLatin1String(secret)))
+            QVERIFY2(!hidden.contains(form, Qt::CaseInsensitive), qPrintable(form));
+    }
+    QVERIFY(!hidden.contains(QStringLiteral(">nas<")));
+    // What is no secret stays.
+    QVERIFY(hidden.contains(QStringLiteral("<property key=\"ID_MODEL\">Samsung_SSD_860_EVO<")));
+    QVERIFY(hidden.contains(QStringLiteral("<property key=\"maxSpeed\">2400<")));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("hidden.xml"));
+    QVERIFY(writeFile(file, hidden.toUtf8()));
+    QCOMPARE(checkProblems(file), QStringList());
+    useFile(file);
+    const auto raw = [](const Corvane::Device &device, const char *name) {
+        return device.as<Corvane::GenericInterface>()->property(QLatin1String(name)).toString();
+    };
+    const Corvane::Device volume(fakeUdi("disk1"));
+    const QString label = volume.as<Corvane::StorageVolume>()->label();
+    const QString links = raw(volume, "DEVLINKS");
+    QCOMPARE(raw(volume, "ID_FS_LABEL"), label);
+    QCOMPARE(raw(volume, "ID_FS_LABEL_ENC"), label);
+    QCOMPARE(volume.product(), label);
+    QVERIFY2(links.contains(QStringLiteral("/by-label/") + label + QLatin1Char(' ')), qPrintable(links));
+    QCOMPARE(raw(volume, "ID_PART_ENTRY_NAME"), raw(volume, "PARTNAME"));
+    QVERIFY(links.contains(QStringLiteral("/by-partlabel/") + raw(volume, "PARTNAME") + QLatin1Char(' ')));
+    QCOMPARE(raw(volume, "ID_FS_UUID").toLower(), volume.as<Corvane::StorageVolume>()->uuid());
+    QVERIFY(links.contains(QStringLiteral("/by-uuid/") + raw(volume, "ID_FS_UUID")));
+    QVERIFY(links.contains(QStringLiteral("/by-partuuid/") + raw(volume, "ID_PART_ENTRY_UUID")));
+    const Corvane::Device disk(fakeUdi("disk"));
+    QVERIFY(links.contains(QStringLiteral("/by-id/ata-") + raw(disk, "ID_SERIAL") + QStringLiteral("-part1")));
+    QVERIFY(links.contains(QStringLiteral("/by-id/wwn-") + raw(disk, "ID_WWN") + QStringLiteral("-part1")));
+
+    // The NFS share is named after its owner, whose name the mount points give: one stand-in.
+    // The Windows share's name is its own secret, the same in its URL, source, mount point
+    // and UDI.
+    const QList<Corvane::Device> shares = Corvane::Device::listFromType(Corvane::DeviceInterface::NetworkShare);
+    QCOMPARE(shares.size(), 2);
+    for (const Corvane::Device &share : shares) {
+        const QUrl url = share.as<Corvane::NetworkShare>()->url();
+        const QString mountPoint = share.as<Corvane::StorageAccess>()->filePath();
+        QVERIFY2(url.path().endsWith(QLatin1Char('/') + share.product()), qPrintable(url.toString()));
+        QCOMPARE(share.vendor(), url.host());
+        QVERIFY(share.udi().endsWith(QStringLiteral("/share") + mountPoint));
+        if (share.as<Corvane::NetworkShare>()->type() == Corvane::NetworkShare::Cifs) {
+            QCOMPARE(raw(share, "source"), QStringLiteral("//%1/%2").arg(url.host(), share.product()));
+            QCOMPARE(mountPoint, QStringLiteral("/mnt/") + share.product());
+        } else {
+            QCOMPARE(raw(share, "source"), url.host() + QLatin1Char(':') + url.path());
+            QVERIFY2(mountPoint.startsWith(QStringLiteral("/home/%1/").arg(share.product())),
+                     qPrintable(mountPoint));
+        }
+    }
+}
+
 void tst_Record::commandLine()
 {
     QTemporaryDir dir;
@@ -364,8 +460,59 @@ void tst_Record::commandLine()
     QVERIFY2(err.contains(QStringLiteral("cannot write '/nonexistent/x.xml'")), qPrintable(err));
 }
 
+// Text that XML cannot carry (control characters, a carriage return, white space alone, an
+// unpaired surrogate) in a machine whose file is named by bytes that are not UTF-8: the tool
+// records it into a file named so too, check accepts that, and the library reads it back to
+// the same answers.
+void tst_Record::bytesSurviveTheFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray source = folder + "/source-\xff.xml";
+    const QByteArray recorded = folder + "/recorded-\xfe.xml";
+    QFile fixture(testData(QStringLiteral("file-forms.xml")));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray text = fixture.readAll();
+    FILE *out = std::fopen(source.constData(), "wb");
+    QVERIFY(out);
+    QCOMPARE(std::fwrite(text.constData(), 1, size_t(text.size()), out), size_t(text.size()));
+    std::fclose(out);
+
+    // The names go through the shell as escapes: a QProcess argument is text.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("CORVANE_FAKEHW"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("in=$(printf '%b' \"$1\"); out=$(printf '%b' \"$2\"); "
+                                  "\"$0\" --machine \"$in\" record --output \"$out\" || exit 10; "
+                                  "exec \"$0\" check \"$out\""),
+                   QStringLiteral(CORVANE_HW_PROGRAM),
+                   QFile::decodeName(folder) + QStringLiteral("/source-\\0377.xml"),
+                   QFile::decodeName(folder) + QStringLiteral("/recorded-\\0376.xml")});
+    QVERIFY(process.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(process.exitCode() == 0,
+             qPrintable(err + QString::fromUtf8(process.readAllStandardOutput())));
+    QVERIFY2(!err.contains(QStringLiteral("not recorded")), qPrintable(err));
+
+    qputenv("CORVANE_FAKEHW", source);
+    Corvane::DeviceManagerPrivate::resetThreadManager();
+    const MachineAnswers before = machineAnswers(identity);
+    QVERIFY(before.contains(fakeUdi("stick")));
+    qputenv("CORVANE_FAKEHW", recorded);
+    Corvane::DeviceManagerPrivate::resetThreadManager();
+    const MachineAnswers after = machineAnswers(identity);
+    QCOMPARE(after, before);
+    QCOMPARE(std::remove(source.constData()), 0);
+    QCOMPARE(std::remove(recorded.constData()), 0);
+}
+
 // The computer running the test, through whichever backends the library has for it: the
-// recording, anonymized or not, checks cleanly and lists every device the tool lists.
+// recording, anonymized or not, checks cleanly, lists every device the tool lists, and the
+// tool reports nothing that the recording could not hold.
 void tst_Record::thisComputer()
 {
     QTemporaryDir dir;
@@ -384,7 +531,9 @@ void tst_Record::thisComputer()
             arguments.append(QStringLiteral("--anonymize"));
         process.start(QStringLiteral(CORVANE_HW_PROGRAM), arguments);
         QVERIFY(process.waitForFinished(60000));
-        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        const QByteArray notes = process.readAllStandardError();
+        QVERIFY2(process.exitCode() == 0, notes.constData());
+        QVERIFY2(!notes.contains("not recorded"), notes.constData());
         process.start(QStringLiteral(CORVANE_HW_PROGRAM), {QStringLiteral("check"), file});
         QVERIFY(process.waitForFinished(60000));
         QVERIFY2(process.exitCode() == 0, process.readAllStandardOutput().constData());

@@ -168,6 +168,9 @@ private Q_SLOTS:
     void checkReportsEveryProblem_data();
     void checkReportsEveryProblem();
     void checkOfCleanAndBrokenFiles();
+    void checkReportsFormProblems_data();
+    void checkReportsFormProblems();
+    void checkAcceptsEveryForm();
     void shellPrintsNotificationsInOrder();
     void shellJsonAndBadLines();
     void shellNamesAndAliases_data();
@@ -439,6 +442,48 @@ void tst_Tool::checkReportsEveryProblem()
     static const Run run = runTool({"check", file});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(reportsAt(run, file, line, message), qPrintable(run.out));
+}
+
+void tst_Tool::checkReportsFormProblems_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("plugged that reads as true") << 3 << "plugged 'no' reads as true, so the device is plugged from the start";
+    QTest::newRow("interface after a blank") << 9 << "interface ' StorageDrive' begins with a blank after the comma";
+    // The keys of a name after a blank are checked as if it had none.
+    QTest::newRow("key of a name after a blank") << 10 << "bus 'SATA' is not a bus name";
+    QTest::newRow("boolean that reads as true") << 11 << "isRemovable 'no' reads as true, so StorageDrive's removable is true";
+    QTest::newRow("key and raw name") << 12 << "has both key='label' and raw='label'; the library takes it as the raw property 'label'";
+    QTest::newRow("unknown encoding") << 13 << "encoding 'base64' is not an encoding; the library reads the text as it is written";
+    QTest::newRow("unknown escape") << 14 << "the escaped text has '\\qend', which is no escape";
+    QTest::newRow("unknown form") << 15 << "form 'items' is not a form";
+    QTest::newRow("list for a key that is none") << 16 << "isHotpluggable is written as a list, but it is not a list key; the library reads it as false";
+    QTest::newRow("container that names no device") << 17 << "encryptedContainer '/org/nembra/corvane/fakehw/nowhere' names no device";
+    QTest::newRow("raw property twice") << 19 << "raw property 'size' is set again (first at line 18)";
+    QTest::newRow("interface item with a blank") << 24 << "interface item ' Block' has blanks around the name";
+    QTest::newRow("list item that is no name") << 25 << "supportedMedia lists the items 'dvd ', which the library ignores";
+    QTest::newRow("element in a list") << 26 << "<entry> inside a list is ignored";
+    QTest::newRow("text in a list") << 26 << "text directly inside a list is ignored";
+    QTest::newRow("device in an item") << 27 << "this <device> inside <item> is ignored";
+}
+
+void tst_Tool::checkReportsFormProblems()
+{
+    QFETCH(int, line);
+    QFETCH(QString, message);
+
+    const QString file = testData(QStringLiteral("check-forms.xml"));
+    static const Run run = runTool({"check", file});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(reportsAt(run, file, line, message), qPrintable(run.out));
+}
+
+// The forms written as they should be check cleanly.
+void tst_Tool::checkAcceptsEveryForm()
+{
+    const Run run = runTool({"check", testData(QStringLiteral("file-forms.xml"))});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out));
 }
 
 void tst_Tool::checkOfCleanAndBrokenFiles()

@@ -16,6 +16,7 @@
 
 #include <corvane/predicate/predicate.h>
 
+#include "backends/fake/fakefilename.h"
 #include "i18n/assets_p.h"
 
 #include <QtCore/QCommandLineParser>
@@ -66,12 +67,14 @@ struct Options
                                     QStringLiteral("FILE")};
     const QCommandLineOption recordQuery{QStringLiteral("query"),
                                          QStringLiteral("Only the devices matching PREDICATE, "
-                                                        "with their ancestors."),
+                                                        "with their ancestors and encrypted "
+                                                        "containers."),
                                          QStringLiteral("PREDICATE")};
     const QCommandLineOption anonymize{
             QStringLiteral("anonymize"),
-            QStringLiteral("Replace serial numbers, UUIDs, labels, mount points below home "
-                           "directories and share host names with stand-ins.")};
+            QStringLiteral("Replace serial numbers, UUIDs, labels, partition names, share "
+                           "hosts and names, user names and mount points below home "
+                           "directories with stand-ins, wherever they stand.")};
     const QCommandLineOption timestamps{
             QStringLiteral("timestamps"),
             QStringLiteral("Keep the times drives and media were detected.")};
@@ -219,7 +222,7 @@ std::optional<int> chooseMachine(const QCommandLineParser &parser, const Options
     if (*machine == QLatin1String(":sample"))
         *machine = sampleMachine;
     if (!parser.isSet(options.machine))
-        *machine = QString::fromLocal8Bit(qgetenv("CORVANE_FAKEHW"));
+        *machine = Corvane::Backends::Fake::FakeFileName::decode(qgetenv("CORVANE_FAKEHW"));
     *thisComputer = !parser.isSet(options.machine) && machine->isEmpty();
     if (machine->isEmpty() && parser.isSet(options.machine)) {
         Output(false, false)
@@ -600,7 +603,8 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(messageHandler);
 
     const Options options;
-    const QStringList arguments = QCoreApplication::arguments();
+    // Decoded so that a file name that is not UTF-8 still names its file.
+    const QStringList arguments = Corvane::Backends::Fake::FakeFileName::arguments(argc, argv);
     const QString name = commandOf(arguments, options);
     const Command *command = findCommand(name);
 

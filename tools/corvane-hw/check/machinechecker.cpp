@@ -4,7 +4,9 @@
 #include "devicedescription.h"
 
 #include "backends/fake/fakedevice.h"
+#include "backends/fake/fakefilename.h"
 #include "backends/fake/fakekeys.h"
+#include "backends/fake/fakemachineformat.h"
 #include "backends/fake/fakemachinestream.h"
 #include "backends/fake/fakemanager.h"
 
@@ -23,6 +25,7 @@
 using Corvane::Backends::Fake::FakeManager;
 
 using Corvane::DeviceInterface;
+using Corvane::Backends::Fake::FakeMachineFormat;
 using Corvane::Backends::Fake::FakeMachineStream;
 using Corvane::Backends::Fake::Key;
 using Corvane::Backends::Fake::KeyKind;
@@ -34,6 +37,23 @@ namespace {
 QString quoted(const QString &text)
 {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// The problem of a boolean written otherwise than true, false, 1 or 0 (in any case), with what
+// the library reads it as and what that means; empty for a plain boolean. meaning(value) tells
+// what the value read does ("the device starts plugged").
+QString booleanProblem(const QString &name, const QString &text,
+                       const std::function<QString(bool)> &meaning = {})
+{
+    static const QStringList plain = {QStringLiteral("true"), QStringLiteral("false"),
+                                      QStringLiteral("1"), QStringLiteral("0")};
+    if (plain.contains(text, Qt::CaseInsensitive))
+        return QString();
+    const bool value = QVariant(text).toBool();
+    return QStringLiteral("%1 %2 reads as %3%4 (only empty text, 0 and false read as false). "
+                          "Write true or false")
+            .arg(name, quoted(text), value ? QStringLiteral("true") : QStringLiteral("false"),
+                 meaning ? QStringLiteral(", so ") + meaning(value) : QString());
 }
 
 // The interface names that the "interfaces" key may list, in the order of the enumeration.
@@ -113,11 +133,9 @@ MachineChecker::MachineChecker(Sink sink)
 
 bool MachineChecker::check(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = file.errorString();
+    QFile file;
+    if (!Corvane::Backends::Fake::FakeFileName::openForReading(file, fileName, &m_error))
         return false;
-    }
     check(&file);
     return true;
 }
@@ -203,6 +221,7 @@ void MachineChecker::check(QIODevice *device)
 {
     m_pending.clear();
     m_links.clear();
+    m_containers.clear();
     m_linkIndex.clear();
     m_names.clear();
     m_nameIds.clear();
@@ -378,6 +397,17 @@ void MachineChecker::readDevice(QXmlStreamReader &reader)
                                   "Device handle reaches it. Start the udi with %2/")
                            .arg(quoted(device.udi), DeviceDescription::fakeRoot()));
     }
+    if (attributes.hasAttribute(FakeMachineFormat::pluggedAttribute())) {
+        const QString problem = booleanProblem(
+                FakeMachineFormat::pluggedAttribute(),
+                attributes.value(FakeMachineFormat::pluggedAttribute()).toString(),
+                [](bool plugged) {
+                    return plugged ? QStringLiteral("the device is plugged from the start")
+                                   : QStringLiteral("the device starts unplugged");
+                });
+        if (!problem.isEmpty())
+            reportHere(problem);
+    }
 
     while (next(reader)) {
         if (reader.tokenType() == QXmlStreamReader::DTD) {
@@ -411,7 +441,7 @@ void MachineChecker::readDevice(QXmlStreamReader &reader)
     if (reader.hasError())
         return;
 
-    if (device.properties.isEmpty()) {
+    if (device.properties.isEmpty() && device.raw.isEmpty()) {
         report(device.line, device.column,
                QStringLiteral("this device has no <property>; the library makes no device of "
                               "it. Add at least <property key=\"name\">NAME</property>"));
@@ -451,15 +481,45 @@ void MachineChecker::readProperty(QXmlStreamReader &reader, DeviceEntry &device)
     property.line = m_startLine;
     property.column = m_startColumn;
     const QXmlStreamAttributes attributes = reader.attributes();
-    const QString key = attributes.value(QLatin1String("key")).toString();
-    if (!attributes.hasAttribute(QLatin1String("key")))
+    const bool isRaw = attributes.hasAttribute(FakeMachineFormat::rawAttribute());
+    const QString key = attributes.value(isRaw ? FakeMachineFormat::rawAttribute()
+                                               : FakeMachineFormat::keyAttribute())
+                                .toString();
+    if (isRaw && attributes.hasAttribute(FakeMachineFormat::keyAttribute()))
+        reportHere(QStringLiteral("this property has both key=%1 and raw=%2; the library takes "
+                                  "it as the raw property %2, which no interface reads. Keep "
+                                  "one of them")
+                           .arg(quoted(attributes.value(FakeMachineFormat::keyAttribute())
+                                               .toString()),
+                                quoted(key)));
+    else if (!isRaw && !attributes.hasAttribute(FakeMachineFormat::keyAttribute()))
         reportHere(QStringLiteral("this property has no key attribute; the library stores it "
                                   "under the empty key, where nothing reads it. Add "
                                   "key=\"KEY\""));
 
-    // The text as the library reads it: every character run below the element, except runs
-    // of white space alone (CDATA sections always count).
+    const QStringView encoding = attributes.value(FakeMachineFormat::encodingAttribute());
+    const bool escaped = encoding == FakeMachineFormat::escapedEncoding();
+    if (attributes.hasAttribute(FakeMachineFormat::encodingAttribute()) && !escaped)
+        reportHere(QStringLiteral("encoding %1 is not an encoding; the library reads the text "
+                                  "as it is written. Write encoding=\"escaped\" for text with "
+                                  "\\\\ and \\uXXXX escapes, or leave the attribute out")
+                           .arg(quoted(encoding.toString())));
+    const QStringView form = attributes.value(FakeMachineFormat::formAttribute());
+    property.list = form == FakeMachineFormat::listForm();
+    if (attributes.hasAttribute(FakeMachineFormat::formAttribute()) && !property.list)
+        reportHere(QStringLiteral("form %1 is not a form; the library reads the text of the "
+                                  "element as the value. Write form=\"list\" for a list of "
+                                  "<item> elements, or leave the attribute out")
+                           .arg(quoted(form.toString())));
+
+    // The text as the library reads it: every character run below the element (below each
+    // item of a list), except runs of white space alone (CDATA sections always count).
     QList<int> open = {nameId(u"property")};
+    QString text;
+    qint64 itemLine = 0;
+    qint64 itemColumn = 0;
+    // The number of open elements while an item of a list is open, else 0.
+    qsizetype itemLevel = 0;
     while (!open.isEmpty() && next(reader)) {
         switch (reader.tokenType()) {
         case QXmlStreamReader::DTD:
@@ -473,37 +533,89 @@ void MachineChecker::readProperty(QXmlStreamReader &reader, DeviceEntry &device)
                                           "directly inside the root element count. Move it "
                                           "out, next to the other devices")
                                    .arg(m_names.at(open.constLast())));
+            else if (property.list && open.size() == 1
+                     && reader.qualifiedName() != FakeMachineFormat::itemElement())
+                reportHere(QStringLiteral("<%1> inside a list is ignored; write each item as "
+                                          "<item>TEXT</item>")
+                                   .arg(reader.qualifiedName()));
+            if (property.list && open.size() == 1
+                && reader.qualifiedName() == FakeMachineFormat::itemElement()) {
+                text.clear();
+                itemLine = m_startLine;
+                itemColumn = m_startColumn;
+                open.append(nameId(reader.qualifiedName()));
+                itemLevel = open.size();
+                break;
+            }
             open.append(nameId(reader.qualifiedName()));
             break;
         case QXmlStreamReader::EndElement:
+            if (open.size() == itemLevel) {
+                checkEscapes(text, escaped, itemLine, itemColumn);
+                property.items.append(escaped ? FakeMachineFormat::unescape(text) : text);
+                itemLevel = 0;
+            }
             open.removeLast();
             break;
         case QXmlStreamReader::Characters:
-            if (reader.isCDATA() || !reader.text().trimmed().isEmpty())
-                property.value += reader.text();
+            if (!reader.isCDATA() && reader.text().trimmed().isEmpty())
+                break;
+            if (!property.list)
+                text += reader.text();
+            else if (open.size() == 1)
+                reportHere(QStringLiteral("text directly inside a list is ignored; write each "
+                                          "item as <item>TEXT</item>"));
+            else if (itemLevel > 0)
+                text += reader.text();
             break;
         default:
             break;
         }
     }
+    if (!property.list) {
+        checkEscapes(text, escaped, property.line, property.column);
+        property.value = escaped ? FakeMachineFormat::unescape(text) : text;
+    }
 
-    const auto earlier = device.properties.constFind(key);
-    if (earlier != device.properties.cend())
+    QMap<QString, Property> &names = isRaw ? device.raw : device.properties;
+    const auto earlier = names.constFind(key);
+    if (earlier != names.cend())
         report(property.line, property.column,
-               QStringLiteral("key %1 is set again (first at line %2); the library keeps "
+               QStringLiteral("%1 %2 is set again (first at line %3); the library keeps "
                               "only this last value. Remove one of them")
-                       .arg(quoted(key))
+                       .arg(isRaw ? QStringLiteral("raw property") : QStringLiteral("key"),
+                            quoted(key))
                        .arg(earlier->line));
-    device.properties.insert(key, property);
+    names.insert(key, property);
+}
+
+void MachineChecker::checkEscapes(const QString &text, bool escaped, qint64 line, qint64 column)
+{
+    if (!escaped)
+        return;
+    qsizetype bad = -1;
+    FakeMachineFormat::unescape(text, &bad);
+    if (bad >= 0)
+        report(line, column,
+               QStringLiteral("the escaped text has %1, which is no escape; the library keeps "
+                              "the backslash as it is. Write \\\\ for a backslash and "
+                              "\\uXXXX (four hex digits) for any other character")
+                       .arg(quoted(text.mid(bad, 6))));
 }
 
 void MachineChecker::checkDevice(const DeviceEntry &device)
 {
+    // The keys are checked for the interfaces the list means: a name with a blank after a
+    // comma is reported, and its keys are checked as if the blank were not there, so that one
+    // run shows every problem of the device.
     QStringList offered;
     const auto interfaces = device.properties.constFind(keyText(Key::Interfaces));
     if (interfaces != device.properties.cend()) {
         checkInterfaces(*interfaces);
-        offered = interfaces->value.simplified().split(QLatin1Char(','));
+        offered = interfaces->list ? interfaces->items
+                                   : interfaces->value.simplified().split(QLatin1Char(','));
+        for (QString &name : offered)
+            name = name.trimmed();
     }
     const auto offers = [&](DeviceInterface::Type type) {
         return offered.contains(DeviceInterface::typeToString(type));
@@ -519,8 +631,14 @@ void MachineChecker::checkDevice(const DeviceEntry &device)
             continue;
         checked.insert(key);
         const auto property = device.properties.constFind(key);
-        if (property != device.properties.cend())
+        if (property == device.properties.cend())
+            continue;
+        if (property->list)
+            checkListForm(key, *property, rule);
+        else
             checkValue(key, *property, rule);
+        if (rule.id == Key::EncryptedContainer && !property->value.isEmpty())
+            m_containers.append({property->value, property->line, property->column});
     }
     checkKeyNames(device, offered);
 
@@ -594,6 +712,14 @@ void MachineChecker::checkKeyNames(const DeviceEntry &device, const QStringList 
 
 void MachineChecker::checkLinks()
 {
+    for (const Reference &container : std::as_const(m_containers)) {
+        if (!m_linkIndex.contains(container.udi))
+            report(container.line, container.column,
+                   QStringLiteral("encryptedContainer %1 names no device of this file; "
+                                  "StorageVolume::encryptedContainer() gives an invalid device. "
+                                  "Write the udi of the volume that holds this one")
+                           .arg(quoted(container.udi)));
+    }
     // Parents that name no device, devices that are their own parent, and parent chains that
     // come back to where they started: such devices have no root and no tree reaches them.
     enum State : char { Unseen, Walking, Done };
@@ -649,16 +775,26 @@ void MachineChecker::checkLinks()
 void MachineChecker::checkInterfaces(const Property &property)
 {
     static const QStringList known = interfaceNames();
-    const QStringList names = property.value.simplified().split(QLatin1Char(','));
+    // A list of items names one type an item, exactly as written.
+    const QStringList names = property.list
+            ? property.items
+            : property.value.simplified().split(QLatin1Char(','));
     for (const QString &name : names) {
         if (known.contains(name))
             continue;
         const QString trimmed = name.trimmed();
         QString message;
-        if (trimmed.isEmpty()) {
+        if (trimmed.isEmpty() && property.list) {
+            message = QStringLiteral("the interface list has an empty item; the library ignores "
+                                     "it. Remove the item");
+        } else if (trimmed.isEmpty()) {
             message = QStringLiteral("the interface list %1 has an empty name (a doubled or "
                                      "trailing comma); the library ignores it. Remove the comma")
                               .arg(quoted(property.value));
+        } else if (property.list && known.contains(trimmed)) {
+            message = QStringLiteral("interface item %1 has blanks around the name; the library "
+                                     "does not offer %2. Write <item>%2</item>")
+                              .arg(quoted(name), trimmed);
         } else if (name != trimmed && known.contains(trimmed)) {
             message = QStringLiteral("interface %1 begins with a blank after the comma; the "
                                      "library does not offer %2. Write the list without "
@@ -681,6 +817,69 @@ void MachineChecker::checkInterfaces(const Property &property)
     }
 }
 
+// A value written as a list of items: each item of a list key is checked as the library takes
+// it, neither split nor simplified; any other key reads a list as its default.
+void MachineChecker::checkListForm(const QString &key, const Property &property,
+                                   const KeyRule &rule)
+{
+    QStringList bad;
+    switch (rule.kind) {
+    case KeyKind::TextList:
+    case KeyKind::InterfaceList:
+        return;
+    case KeyKind::NameList:
+    case KeyKind::SimplifiedNameList:
+    case KeyKind::IntList: {
+        const QStringList names = rule.names ? rule.names->texts() : QStringList();
+        for (const QString &item : property.items) {
+            const bool good = rule.kind == KeyKind::IntList ? fitsInteger(item, KeyKind::Int)
+                                                            : names.contains(item);
+            if (!good)
+                bad.append(quoted(item));
+        }
+        if (bad.isEmpty())
+            return;
+        report(property.line, property.column,
+               rule.kind == KeyKind::IntList
+                       ? QStringLiteral("%1 lists the items %2, which the library reads as 0. "
+                                        "Write each item as a decimal number")
+                                 .arg(key, bad.join(QLatin1String(", ")))
+                       : QStringLiteral("%1 lists the items %2, which the library ignores. "
+                                        "Write each item as one of: %3 (case-sensitive)")
+                                 .arg(key, bad.join(QLatin1String(", ")),
+                                      names.join(QLatin1String(", "))));
+        return;
+    }
+    default:
+        break;
+    }
+    // What a list reads as where a single value is read: its one item as text, else nothing.
+    QString reads;
+    switch (rule.kind) {
+    case KeyKind::Text:
+        reads = property.items.size() == 1 ? quoted(property.items.constFirst())
+                                           : QStringLiteral("empty text");
+        break;
+    case KeyKind::Boolean:
+        reads = QStringLiteral("false");
+        break;
+    case KeyKind::DateTime:
+        reads = QStringLiteral("no date");
+        break;
+    case KeyKind::Name:
+        reads = QLatin1String(rule.names->fallbackName);
+        break;
+    default:
+        reads = QStringLiteral("0");
+        break;
+    }
+    report(property.line, property.column,
+           QStringLiteral("%1 is written as a list, but it is not a list key; the library reads "
+                          "it as %2. Write the value as the property's text, without "
+                          "form=\"list\"")
+                   .arg(key, reads));
+}
+
 void MachineChecker::checkValue(const QString &key, const Property &property,
                                 const KeyRule &rule)
 {
@@ -692,18 +891,13 @@ void MachineChecker::checkValue(const QString &key, const Property &property,
     case KeyKind::TextList:
     case KeyKind::InterfaceList:
         break;
-    case KeyKind::Boolean: {
-        static const QStringList plain = {QStringLiteral("true"), QStringLiteral("false"),
-                                          QStringLiteral("1"), QStringLiteral("0")};
-        if (!plain.contains(text, Qt::CaseInsensitive)) {
-            const bool value = QVariant(text).toBool();
-            message = QStringLiteral("%1 %2 reads as %3 (only empty text, 0 and false read as "
-                                     "false). Write true or false")
-                              .arg(key, quoted(text),
-                                   value ? QStringLiteral("true") : QStringLiteral("false"));
-        }
+    case KeyKind::Boolean:
+        message = booleanProblem(key, text, [&rule](bool value) {
+            return QStringLiteral("%1's %2 is %3")
+                    .arg(DeviceInterface::typeToString(rule.type), QLatin1String(rule.property),
+                         value ? QStringLiteral("true") : QStringLiteral("false"));
+        });
         break;
-    }
     case KeyKind::Int:
     case KeyKind::LongLong:
     case KeyKind::ULongLong:

@@ -58,7 +58,9 @@ public:
 private:
     struct Property
     {
-        QString value;
+        QString value;      // the text, unescaped
+        QStringList items;  // the items of a list
+        bool list = false;  // written in the list form
         qint64 line = 0;
         qint64 column = 0;
     };
@@ -68,6 +70,14 @@ private:
         qint64 line = 0;
         qint64 column = 0;
         QMap<QString, Property> properties;
+        QMap<QString, Property> raw;
+    };
+    // A value that names another device of the file.
+    struct Reference
+    {
+        QString udi;
+        qint64 line = 0;
+        qint64 column = 0;
     };
     // What the end-of-file checks need of a device.
     struct Link
@@ -99,6 +109,9 @@ private:
     void checkInterfaces(const Property &property);
     void checkValue(const QString &key, const Property &property,
                     const Corvane::Backends::Fake::KeyRule &rule);
+    void checkListForm(const QString &key, const Property &property,
+                       const Corvane::Backends::Fake::KeyRule &rule);
+    void checkEscapes(const QString &text, bool escaped, qint64 line, qint64 column);
     void checkKeyNames(const DeviceEntry &device, const QStringList &offered);
     void checkLinks();
 
@@ -112,6 +125,7 @@ private:
     QList<Pending> m_pending;
     std::optional<Pending> m_malformed;
     QList<Link> m_links;
+    QList<Reference> m_containers;
     QHash<QString, int> m_linkIndex;
     qint64 m_startLine = 0;
     qint64 m_startColumn = 0;

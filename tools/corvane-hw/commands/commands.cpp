@@ -13,7 +13,6 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -491,12 +490,11 @@ int Commands::record(const RecordOptions &options)
     if (options.outputFile.isEmpty()) {
         m_out.raw(machine);
     } else {
-        QSaveFile file(options.outputFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(machine) != machine.size()
-            || !file.commit()) {
+        QString error;
+        if (!MachineRecorder::save(options.outputFile, machine, &error)) {
             m_out.error(QStringLiteral("cannot write '%1': %2; pass --output with a file in a "
                                        "folder you can write to")
-                                .arg(options.outputFile, file.errorString()));
+                                .arg(options.outputFile, error));
             return ExitOutput;
         }
     }

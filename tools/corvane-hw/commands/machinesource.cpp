@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "machinesource.h"
 
+#include "backends/fake/fakefilename.h"
 #include "backends/fake/fakemanager.h"
 #include "devicemanager_p.h"
 
@@ -12,7 +13,7 @@ QString load(const QString &fileName)
 {
     // The library reads the variable when the thread's first device operation creates its
     // manager, which happens here.
-    qputenv("CORVANE_FAKEHW", fileName.toLocal8Bit());
+    qputenv("CORVANE_FAKEHW", Corvane::Backends::Fake::FakeFileName::encode(fileName));
     const QList<QObject *> backends = Corvane::DeviceManagerPrivate::self()->backends();
     const FakeManager *machine = nullptr;
     for (QObject *backend : backends) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "fakefilename.h"
 #include "fakemanager.h"
 
 #include <corvane/backendregistry_p.h>
@@ -7,9 +8,10 @@ namespace Corvane {
 
 namespace {
 
+// The name keeps the variable's bytes, also those that are not UTF-8, so that the file opens.
 QString machineFileFromEnvironment()
 {
-    return QString::fromLocal8Bit(qgetenv("CORVANE_FAKEHW"));
+    return Backends::Fake::FakeFileName::decode(qgetenv("CORVANE_FAKEHW"));
 }
 
 bool fakeCanRun()

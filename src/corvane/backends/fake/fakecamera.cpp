@@ -9,15 +9,23 @@ FakeCamera::FakeCamera(FakeDevice *device)
     : FakeDeviceInterface(device)
 { }
 
+// "cameraProtocols" and "cameraDrivers", when present, list what the camera offers; without
+// them a camera has one access method and the gphoto driver or none.
 QStringList FakeCamera::supportedProtocols() const
 {
-    // A camera has one access method; an absent one still makes one (empty) protocol.
+    const QVariant protocols = readOwnValue(Key::CameraProtocols);
+    if (protocols.isValid())
+        return toList(protocols, Simplify);
+    // An absent access method still makes one (empty) protocol.
     return { readString(Key::AccessMethod) };
 }
 
 QStringList FakeCamera::supportedDrivers(QString protocol) const
 {
     Q_UNUSED(protocol);
+    const QVariant drivers = readOwnValue(Key::CameraDrivers);
+    if (drivers.isValid())
+        return toList(drivers, Simplify);
     if (!readBool(Key::GphotoSupport))
         return QStringList();
     return { QStringLiteral("gphoto") };

@@ -36,7 +36,8 @@ int FakeCdrom::writeSpeed() const
 
 QList<int> FakeCdrom::writeSpeeds() const
 {
-    // One entry per item, also for an empty value: a drive without speeds lists a single 0.
+    // One entry per item, also for an empty value: a drive without speeds lists a single 0
+    // (only a list of no items is empty).
     QList<int> result;
     const QStringList speeds = readList(Key::WriteSpeeds, Simplify);
     for (const QString &speed : speeds)

@@ -46,14 +46,24 @@ FakeDevice::FakeDevice(const QString &udi, const QMap<QString, QVariant> &proper
 }
 
 FakeDevice::FakeDevice(const QString &udi, FakePropertyStore properties)
+    : FakeDevice(udi, std::move(properties), FakePropertyStore())
+{
+}
+
+FakeDevice::FakeDevice(const QString &udi, FakePropertyStore properties, FakePropertyStore raw)
     : d(QSharedPointer<Private>::create())
 {
     d->udi = udi;
     d->properties = std::move(properties);
+    if (!raw.isEmpty())
+        d->raw = std::make_unique<FakePropertyStore>(std::move(raw));
     // Only the ends are trimmed before the split: a blank after a comma spoils the next name.
-    // An absent list is added with no value, as reading any absent key does.
-    const QStringList names = d->properties[keyText(Key::Interfaces)].toString().simplified().split(
-            QLatin1Char(','));
+    // An absent list is added with no value, as reading any absent key does. A list of items
+    // names one type an item.
+    const QVariant &list = d->properties[keyText(Key::Interfaces)];
+    const QStringList names = list.metaType().id() == QMetaType::QStringList
+            ? list.toStringList()
+            : list.toString().simplified().split(QLatin1Char(','));
     for (const QString &name : names)
         d->addInterface(Corvane::DeviceInterface::stringToType(name));
     d->addInterface(Type::GenericInterface);
@@ -102,13 +112,18 @@ QString FakeDevice::product() const
     return property(keyText(Key::Name)).toString();
 }
 
+// The description and the icon are derived unless the device names its own.
 QString FakeDevice::description() const
 {
-    return product();
+    const QVariant own = storedValue(keyText(Key::Description));
+    return own.isValid() ? own.toString() : product();
 }
 
 QString FakeDevice::icon() const
 {
+    const QVariant own = storedValue(keyText(Key::Icon));
+    if (own.isValid())
+        return own.toString();
     if (parentUdi().isEmpty())
         return QStringLiteral("system");
 
@@ -215,6 +230,35 @@ QVariant FakeDevice::property(const QString &key) const
 QMap<QString, QVariant> FakeDevice::allProperties() const
 {
     return d->properties.toMap();
+}
+
+QVariant FakeDevice::storedValue(const QString &key) const
+{
+    return d->properties.value(key);
+}
+
+QMap<QString, QVariant> FakeDevice::rawProperties() const
+{
+    return d->raw ? d->raw->toMap() : QMap<QString, QVariant>();
+}
+
+QVariant FakeDevice::genericProperty(const QString &key) const
+{
+    const QVariant raw = d->raw ? d->raw->value(key) : QVariant();
+    return raw.isValid() ? raw : property(key);
+}
+
+QMap<QString, QVariant> FakeDevice::genericProperties() const
+{
+    QMap<QString, QVariant> all = d->properties.toMap();
+    if (d->raw)
+        all.insert(d->raw->toMap());
+    return all;
+}
+
+bool FakeDevice::genericPropertyExists(const QString &key) const
+{
+    return (d->raw && d->raw->contains(key)) || d->properties.contains(key);
 }
 
 bool FakeDevice::propertyExists(const QString &key) const

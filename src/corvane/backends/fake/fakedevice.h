@@ -25,6 +25,9 @@ class FakeDevice : public Corvane::Ifaces::Device
 public:
     FakeDevice(const QString &udi, const QMap<QString, QVariant> &propertyMap);
     FakeDevice(const QString &udi, FakePropertyStore properties);
+    // A device whose raw properties (what GenericInterface shows beside the keys, such as a
+    // recorded source's own "size") are kept apart from the keys its interfaces read.
+    FakeDevice(const QString &udi, FakePropertyStore properties, FakePropertyStore raw);
     FakeDevice(const FakeDevice &device);
     ~FakeDevice() override;
 
@@ -47,6 +50,15 @@ public Q_SLOTS:
     virtual QMap<QString, QVariant> allProperties() const;
     virtual bool propertyExists(const QString &key) const;
     virtual bool setProperty(const QString &key, const QVariant &value);
+    // The value of key, or an invalid value when the device has none; the key is not added.
+    QVariant storedValue(const QString &key) const;
+    // The raw properties kept apart from the keys (written <property raw="NAME">).
+    QMap<QString, QVariant> rawProperties() const;
+    // What GenericInterface shows: the keys, and the raw properties in their place where a
+    // name is both.
+    QVariant genericProperty(const QString &key) const;
+    QMap<QString, QVariant> genericProperties() const;
+    bool genericPropertyExists(const QString &key) const;
     virtual bool removeProperty(const QString &key);
     virtual bool lock(const QString &reason);
     virtual bool unlock();

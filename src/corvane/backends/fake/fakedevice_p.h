@@ -17,6 +17,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
 
+#include <memory>
+
 #include <corvane/deviceinterface.h>
 
 namespace Corvane {
@@ -32,6 +34,9 @@ class FakeDevice::Private : public QObject
 public:
     QString udi;
     FakePropertyStore properties;
+    // Raw properties kept apart from the keys: no interface reads them. Most devices have
+    // none, and hold no store for them.
+    std::unique_ptr<FakePropertyStore> raw;
     // The types named by the "interfaces" list when the device was made: bit n for the value n,
     // and a flag for Last, the one named value beyond 31.
     quint32 interfaceBits = 0;

@@ -22,6 +22,11 @@ QVariant FakeDeviceInterface::readValue(Key key) const
     return m_device->property(keyText(key));
 }
 
+QVariant FakeDeviceInterface::readOwnValue(Key key) const
+{
+    return m_device->storedValue(keyText(key));
+}
+
 bool FakeDeviceInterface::toBool(const QVariant &value)
 {
     return value.toBool();
@@ -59,6 +64,8 @@ double FakeDeviceInterface::toDouble(const QVariant &value)
 
 QStringList FakeDeviceInterface::toList(const QVariant &value, int rules)
 {
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList();
     QString text = value.toString();
     if (rules & Simplify)
         text = text.simplified();

@@ -39,6 +39,8 @@ public:
 
     // Conversions of the stored values. Text that does not fit the asked type reads as 0; an
     // absent key reads as empty text, false or 0 (and is added to the device by the read).
+    // A list stored as items (a QStringList, written with <item> elements) is taken as it is:
+    // neither split nor simplified.
     static bool toBool(const QVariant &value);
     static int toInt(const QVariant &value);
     static qlonglong toLongLong(const QVariant &value);
@@ -50,6 +52,9 @@ protected:
     // The getters read their keys by the rows of the key table, so that each key's text and
     // each name table exist once, shared with the tools that check machine files.
     QVariant readValue(Key key) const;
+    // The value of a key that takes the place of another when present; an invalid value when
+    // absent, which is not added to the device.
+    QVariant readOwnValue(Key key) const;
     QString readString(Key key) const { return readValue(key).toString(); }
     bool readBool(Key key) const { return toBool(readValue(key)); }
     int readInt(Key key) const { return toInt(readValue(key)); }

@@ -16,17 +16,17 @@ FakeGenericInterface::FakeGenericInterface(FakeDevice *device)
 
 QVariant FakeGenericInterface::property(const QString &key) const
 {
-    return hostDevice()->property(key);
+    return hostDevice()->genericProperty(key);
 }
 
 QMap<QString, QVariant> FakeGenericInterface::allProperties() const
 {
-    return hostDevice()->allProperties();
+    return hostDevice()->genericProperties();
 }
 
 bool FakeGenericInterface::propertyExists(const QString &key) const
 {
-    return hostDevice()->propertyExists(key);
+    return hostDevice()->genericPropertyExists(key);
 }
 
 } // namespace Fake

@@ -42,6 +42,11 @@ const KeyName batteryTypeNames[] = {
     {"gaminginput", Corvane::Battery::GamingInputBattery},
     {"bluetooth", Corvane::Battery::BluetoothBattery},
     {"tablet", Corvane::Battery::TabletBattery},
+    {"mobile_phone", Corvane::Battery::PhoneBattery},
+    {"monitor", Corvane::Battery::MonitorBattery},
+    {"headphone", Corvane::Battery::HeadphoneBattery},
+    {"headset", Corvane::Battery::HeadsetBattery},
+    {"touchpad", Corvane::Battery::TouchpadBattery},
 };
 const KeyName chargeStateNames[] = {
     {"noCharge", Corvane::Battery::NoCharge},
@@ -57,7 +62,6 @@ const KeyName busNames[] = {
     {"sata", Corvane::StorageDrive::Sata},
     {"platform", Corvane::StorageDrive::Platform},
 };
-// No text stands for Xd.
 const KeyName driveTypeNames[] = {
     {"disk", Corvane::StorageDrive::HardDisk},
     {"cdrom", Corvane::StorageDrive::CdromDrive},
@@ -67,6 +71,7 @@ const KeyName driveTypeNames[] = {
     {"memory_stick", Corvane::StorageDrive::MemoryStick},
     {"smart_media", Corvane::StorageDrive::SmartMedia},
     {"sd_mmc", Corvane::StorageDrive::SdMmc},
+    {"xd_picture", Corvane::StorageDrive::Xd},
 };
 const KeyName mediumNames[] = {
     {"cdr", Corvane::OpticalDrive::Cdr},
@@ -94,13 +99,13 @@ const KeyName usageNames[] = {
     {"encrypted", Corvane::StorageVolume::Encrypted},
     {"other", Corvane::StorageVolume::Other},
 };
-// No text stands for VideoBluRay.
 const KeyName contentNames[] = {
     {"audio", Corvane::OpticalDisc::Audio},
     {"data", Corvane::OpticalDisc::Data},
     {"vcd", Corvane::OpticalDisc::VideoCd},
     {"svcd", Corvane::OpticalDisc::SuperVideoCd},
     {"videodvd", Corvane::OpticalDisc::VideoDvd},
+    {"videobluray", Corvane::OpticalDisc::VideoBluRay},
 };
 const KeyName discTypeNames[] = {
     {"cd_rom", Corvane::OpticalDisc::CdRom},
@@ -121,6 +126,9 @@ const KeyName discTypeNames[] = {
     {"hddvd_r", Corvane::OpticalDisc::HdDvdRecordable},
     {"hddvd_rw", Corvane::OpticalDisc::HdDvdRewritable},
 };
+// "sse4" is SSE4.1; "sse4_1" names the same value as the kernel's processor flags do. A
+// writer of a table's texts takes the first text of each value. Texts that files of earlier
+// versions used for names without a value ("ssse3", "phone", "xd") keep reading as nothing.
 const KeyName instructionSetNames[] = {
     {"mmx", Corvane::Processor::IntelMmx},
     {"sse", Corvane::Processor::IntelSse},
@@ -129,6 +137,9 @@ const KeyName instructionSetNames[] = {
     {"sse4", Corvane::Processor::IntelSse4},
     {"3dnow", Corvane::Processor::Amd3DNow},
     {"altivec", Corvane::Processor::AltiVec},
+    {"supplemental_sse3", Corvane::Processor::IntelSsse3},
+    {"sse4_1", Corvane::Processor::IntelSse41},
+    {"sse4_2", Corvane::Processor::IntelSse42},
 };
 const KeyName shareTypeNames[] = {
     {"nfs", Corvane::NetworkShare::Nfs},
@@ -181,6 +192,8 @@ const QList<KeyRule> &keyRules()
         {Key::Vendor, Type::Unknown, "vendor", Kind::Text, nullptr, nullptr},
         {Key::Parent, Type::Unknown, "parent", Kind::Text, nullptr, nullptr},
         {Key::Interfaces, Type::Unknown, "interfaces", Kind::InterfaceList, nullptr, nullptr},
+        {Key::Description, Type::Unknown, "description", Kind::Text, nullptr, nullptr},
+        {Key::Icon, Type::Unknown, "icon", Kind::Text, nullptr, nullptr},
 
         {Key::BatteryPresent, Type::Battery, "isPresent", Kind::Boolean, "present", nullptr},
         {Key::BatteryType, Type::Battery, "batteryType", Kind::Name, "type", &batteryTypes},
@@ -216,6 +229,7 @@ const QList<KeyRule> &keyRules()
         {Key::Hotpluggable, Type::StorageDrive, "isHotpluggable", Kind::Boolean, "hotpluggable",
          nullptr},
         {Key::DriveSize, Type::StorageDrive, "size", Kind::ULongLong, "size", nullptr},
+        {Key::DriveOwnSize, Type::StorageDrive, "driveSize", Kind::ULongLong, "size", nullptr},
         {Key::TimeDetected, Type::StorageDrive, "timeDetected", Kind::DateTime, "timeDetected",
          nullptr},
         {Key::TimeMediaDetected, Type::StorageDrive, "timeMediaDetected", Kind::DateTime,
@@ -234,6 +248,8 @@ const QList<KeyRule> &keyRules()
         {Key::Label, Type::StorageVolume, "label", Kind::Text, "label", nullptr},
         {Key::Uuid, Type::StorageVolume, "uuid", Kind::Text, "uuid", nullptr},
         {Key::VolumeSize, Type::StorageVolume, "size", Kind::ULongLong, "size", nullptr},
+        {Key::EncryptedContainer, Type::StorageVolume, "encryptedContainer", Kind::Text,
+         "encryptedContainer", nullptr},
 
         {Key::AvailableContent, Type::OpticalDisc, "availableContent", Kind::NameList,
          "availableContent", &contents},
@@ -248,6 +264,8 @@ const QList<KeyRule> &keyRules()
         {Key::Mounted, Type::StorageAccess, "isMounted", Kind::Boolean, "accessible", nullptr},
         {Key::MountPoint, Type::StorageAccess, "mountPoint", Kind::Text, "filePath", nullptr},
         {Key::AccessIgnored, Type::StorageAccess, "isIgnored", Kind::Boolean, "ignored", nullptr},
+        {Key::AccessOwnIgnored, Type::StorageAccess, "accessIgnored", Kind::Boolean, "ignored",
+         nullptr},
         {Key::Encrypted, Type::StorageAccess, "isEncrypted", Kind::Boolean, "encrypted", nullptr},
 
         {Key::ProcessorNumber, Type::Processor, "number", Kind::Int, "number", nullptr},
@@ -260,6 +278,10 @@ const QList<KeyRule> &keyRules()
         {Key::AccessMethod, Type::Camera, "accessMethod", Kind::Text, "supportedProtocols",
          nullptr},
         {Key::GphotoSupport, Type::Camera, "gphotoSupport", Kind::Boolean, "supportedDrivers",
+         nullptr},
+        {Key::CameraProtocols, Type::Camera, "cameraProtocols", Kind::TextList,
+         "supportedProtocols", nullptr},
+        {Key::CameraDrivers, Type::Camera, "cameraDrivers", Kind::TextList, "supportedDrivers",
          nullptr},
 
         {Key::PlayerProtocols, Type::PortableMediaPlayer, "supportedProtocols", Kind::TextList,

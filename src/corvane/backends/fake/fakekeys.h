@@ -18,6 +18,8 @@ enum class Key {
     Vendor,
     Parent,
     Interfaces,
+    Description,
+    Icon,
 
     BatteryPresent,
     BatteryType,
@@ -48,6 +50,7 @@ enum class Key {
     Removable,
     Hotpluggable,
     DriveSize,
+    DriveOwnSize,
     TimeDetected,
     TimeMediaDetected,
 
@@ -62,6 +65,7 @@ enum class Key {
     Label,
     Uuid,
     VolumeSize,
+    EncryptedContainer,
 
     AvailableContent,
     DiscType,
@@ -73,6 +77,7 @@ enum class Key {
     Mounted,
     MountPoint,
     AccessIgnored,
+    AccessOwnIgnored,
     Encrypted,
 
     ProcessorNumber,
@@ -82,6 +87,8 @@ enum class Key {
 
     AccessMethod,
     GphotoSupport,
+    CameraProtocols,
+    CameraDrivers,
 
     PlayerProtocols,
     PlayerDrivers,
@@ -93,7 +100,7 @@ enum class Key {
 // How the fake backend converts the text stored under a key.
 enum class KeyKind {
     Text,
-    TextList,           // comma list, ends trimmed, empty items kept
+    TextList,           // comma list, blanks folded, empty items kept; or a list of items
     Boolean,            // QVariant's rule: only empty text, "0" and "false" are false
     Int,                // decimal, 32 bits; other text reads as 0
     LongLong,           // decimal, 64 bits; other text reads as 0

@@ -4,6 +4,8 @@
 #include "fakechildindex.h"
 #include "fakecontrolserver.h"
 #include "fakedevice.h"
+#include "fakefilename.h"
+#include "fakemachineformat.h"
 #include "fakemachinestream.h"
 
 #include <QtCore/QDebug>
@@ -49,12 +51,13 @@ bool refuseDepth(QXmlStreamReader &reader, int depth)
     return true;
 }
 
-// Leaves the reader on the end of the current element, which is a child of a device.
-void skipElement(QXmlStreamReader &reader)
+// Leaves the reader on the end of the current element, which is at level (a child of a
+// device is at 3).
+void skipElement(QXmlStreamReader &reader, int level = 3)
 {
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         const QXmlStreamReader::TokenType token = readContent(reader);
-        if (token == QXmlStreamReader::StartElement && refuseDepth(reader, 2 + ++depth))
+        if (token == QXmlStreamReader::StartElement && refuseDepth(reader, level - 1 + ++depth))
             return;
         else if (token == QXmlStreamReader::EndElement)
             --depth;
@@ -64,14 +67,15 @@ void skipElement(QXmlStreamReader &reader)
 // The text of the current element as a document tree gives it: every character run below
 // it joined, except runs that are nothing but white space (CDATA sections always count).
 // Leaves the reader on the element's end. text is the caller's buffer, reused from element to
-// element so that reading a text costs no allocation.
-void readElementText(QXmlStreamReader &reader, QString &text)
+// element so that reading a text costs no allocation. The element is at level (a property is
+// at 3).
+void readElementText(QXmlStreamReader &reader, QString &text, int level = 3)
 {
     text.resize(0);
     for (int depth = 1; depth > 0 && !reader.atEnd();) {
         switch (readContent(reader)) {
         case QXmlStreamReader::StartElement:
-            if (refuseDepth(reader, 2 + ++depth))
+            if (refuseDepth(reader, level - 1 + ++depth))
                 return;
             break;
         case QXmlStreamReader::EndElement:
@@ -85,6 +89,28 @@ void readElementText(QXmlStreamReader &reader, QString &text)
             break;
         }
     }
+}
+
+// The texts of the <item> children of the current property, each read as element text and
+// unescaped when escaped is set. Text and other elements between the items are ignored.
+// Leaves the reader on the property's end.
+QStringList readItems(QXmlStreamReader &reader, bool escaped, QString &text)
+{
+    QStringList items;
+    while (!reader.atEnd()) {
+        readContent(reader);
+        if (reader.isEndElement())
+            break;
+        if (!reader.isStartElement())
+            continue;
+        if (reader.qualifiedName() != FakeMachineFormat::itemElement()) {
+            skipElement(reader, 4);
+            continue;
+        }
+        readElementText(reader, text, 4);
+        items.append(escaped ? FakeMachineFormat::unescape(text) : text);
+    }
+    return items;
 }
 
 } // namespace
@@ -130,7 +156,13 @@ public:
     QMap<QString, FakeDevice *> pluggedDevices;
     FakeChildIndex childIndex;
     int childListings = 0;
-    QMap<QString, QMap<QString, QVariant>> unpluggedDevices;
+    // What an unplugged device is made of again when it is plugged.
+    struct Unplugged
+    {
+        QMap<QString, QVariant> keys;
+        QMap<QString, QVariant> raw;
+    };
+    QMap<QString, Unplugged> unpluggedDevices;
     // The descendants of a device unplugged with its children, in the order they went.
     QHash<QString, QStringList> unpluggedChildren;
     QString machineFile;
@@ -154,12 +186,20 @@ public:
     QString textBuffer;
 
     // The current "device" element as a device: its udi and its "property" children with their
-    // keys and text, a later key replacing an earlier one; null when it has no property, as
-    // such an element makes no device. Leaves the reader on the element's end.
-    FakeDevice *readDevice(QXmlStreamReader &reader)
+    // keys (or raw names) and values, a later one replacing an earlier one of the same name;
+    // null when it has no property, as such an element makes no device. *plugged is false for
+    // a device that starts unplugged. Leaves the reader on the element's end.
+    FakeDevice *readDevice(QXmlStreamReader &reader, bool *plugged)
     {
-        const QString udi = reader.attributes().value(QLatin1String("udi")).toString();
+        const QXmlStreamAttributes deviceAttributes = reader.attributes();
+        const QString udi = deviceAttributes.value(QLatin1String("udi")).toString();
+        // The file's rule for booleans: only empty text, "0" and "false" (in any case) are false.
+        *plugged = !deviceAttributes.hasAttribute(FakeMachineFormat::pluggedAttribute())
+                || QVariant(deviceAttributes.value(FakeMachineFormat::pluggedAttribute())
+                                    .toString())
+                           .toBool();
         FakePropertyStore properties;
+        FakePropertyStore raw;
         while (!reader.atEnd()) {
             readContent(reader);
             if (reader.isEndElement())
@@ -170,14 +210,42 @@ public:
                 skipElement(reader);
                 continue;
             }
-            const QString key = shared(reader.attributes().value(QLatin1String("key")));
-            readElementText(reader, textBuffer);
-            properties.insert(key, QVariant(shared(textBuffer)));
+            // One pass over the attributes: a property has one or two. A raw name wins over a
+            // key given beside it.
+            QStringView key;
+            QStringView rawName;
+            bool isRaw = false;
+            bool escaped = false;
+            bool list = false;
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute &attribute : attributes) {
+                const QStringView attributeName = attribute.qualifiedName();
+                if (attributeName == FakeMachineFormat::keyAttribute()) {
+                    key = attribute.value();
+                } else if (attributeName == FakeMachineFormat::rawAttribute()) {
+                    rawName = attribute.value();
+                    isRaw = true;
+                } else if (attributeName == FakeMachineFormat::encodingAttribute()) {
+                    escaped = attribute.value() == FakeMachineFormat::escapedEncoding();
+                } else if (attributeName == FakeMachineFormat::formAttribute()) {
+                    list = attribute.value() == FakeMachineFormat::listForm();
+                }
+            }
+            const QString name = shared(isRaw ? rawName : key);
+            QVariant value;
+            if (list) {
+                value = readItems(reader, escaped, textBuffer);
+            } else {
+                readElementText(reader, textBuffer);
+                value = escaped ? FakeMachineFormat::unescape(textBuffer) : shared(textBuffer);
+            }
+            (isRaw ? raw : properties).insert(name, value);
         }
-        if (properties.isEmpty() || reader.hasError())
+        if ((properties.isEmpty() && raw.isEmpty()) || reader.hasError())
             return nullptr;
         properties.squeeze();
-        return new FakeDevice(udi, std::move(properties));
+        raw.squeeze();
+        return new FakeDevice(udi, std::move(properties), std::move(raw));
     }
 };
 
@@ -281,9 +349,10 @@ void FakeManager::plug(const QString &udi)
     auto saved = d->unpluggedDevices.find(udi);
     if (saved == d->unpluggedDevices.end())
         return;
-    const QMap<QString, QVariant> properties = saved.value();
+    const FakeManagerPrivate::Unplugged properties = saved.value();
     d->unpluggedDevices.erase(saved);
-    insertDevice(new FakeDevice(udi, properties));
+    insertDevice(new FakeDevice(udi, FakePropertyStore(properties.keys),
+                                FakePropertyStore(properties.raw)));
     Q_EMIT deviceAdded(udi);
 
     // Children went deepest first; they come back in the reverse order, parents first. Those
@@ -325,7 +394,7 @@ void FakeManager::unplug(const QString &udi, UnplugScope scope)
     FakeDevice *device = d->takePlugged(udi);
     if (!device)
         return;
-    d->unpluggedDevices.insert(udi, device->allProperties());
+    d->unpluggedDevices.insert(udi, {device->allProperties(), device->rawProperties()});
     Q_EMIT deviceRemoved(udi);
     delete device;
 }
@@ -364,7 +433,8 @@ QStringList FakeManager::addDevices(const QByteArray &fragment, QString *error)
     const QByteArray open = "<machine>";
     QXmlStreamReader reader(open + fragment + "\n</machine>");
     QList<FakeDevice *> devices;
-    if (!readDevices(reader, &devices)) {
+    QSet<QString> unplugged;
+    if (!readDevices(reader, &devices, &unplugged)) {
         const qint64 line = reader.lineNumber();
         const qint64 column = reader.columnNumber() - (line == 1 ? open.size() : 0);
         if (error)
@@ -410,7 +480,14 @@ QStringList FakeManager::addDevices(const QByteArray &fragment, QString *error)
         return QStringList();
     }
     for (const QString &udi : std::as_const(order)) {
-        insertDevice(byUdi.value(udi));
+        FakeDevice *device = byUdi.value(udi);
+        if (unplugged.contains(udi)) {
+            // Known from here on, plugged later.
+            d->unpluggedDevices.insert(udi, {device->allProperties(), device->rawProperties()});
+            delete device;
+            continue;
+        }
+        insertDevice(device);
         Q_EMIT deviceAdded(udi);
     }
     return order;
@@ -440,11 +517,12 @@ void FakeManager::insertDevice(FakeDevice *device)
 
 void FakeManager::parseMachineFile()
 {
-    QFile file(d->machineFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString error;
+    if (!FakeFileName::openForReading(file, d->machineFile, &error)) {
         qWarning() << parseMachineFileSignature << "Error while opening " << d->machineFile;
         d->readError.reason = ReadError::CannotOpen;
-        d->readError.message = file.errorString();
+        d->readError.message = error;
         return;
     }
     readMachine(&file);
@@ -460,7 +538,8 @@ void FakeManager::readMachine(QIODevice *device)
     FakeMachineStream stream(device);
     QXmlStreamReader reader(device->isSequential() ? static_cast<QIODevice *>(&stream) : device);
     QList<FakeDevice *> devices;
-    if (!readDevices(reader, &devices) || stream.exceeded()) {
+    QSet<QString> unplugged;
+    if (!readDevices(reader, &devices, &unplugged) || stream.exceeded()) {
         qDeleteAll(devices);
         qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
         d->readError.reason = stream.exceeded() ? ReadError::TooLong : ReadError::NotWellFormed;
@@ -472,15 +551,25 @@ void FakeManager::readMachine(QIODevice *device)
 
     qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
 
+    // A later device with a udi takes the place of an earlier one, plugged or not.
     for (FakeDevice *device : std::as_const(devices)) {
+        const QString udi = device->udi();
+        if (unplugged.contains(udi)) {
+            delete d->takePlugged(udi);
+            d->unpluggedDevices.insert(udi, {device->allProperties(), device->rawProperties()});
+            delete device;
+            continue;
+        }
+        d->unpluggedDevices.remove(udi);
         insertDevice(device);
-        Q_EMIT deviceAdded(device->udi());
+        Q_EMIT deviceAdded(udi);
     }
 }
 
-// Reads the device elements of the root into *devices; on an error of the XML, none are kept
-// and the result is false.
-bool FakeManager::readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *devices)
+// Reads the device elements of the root into *devices, and into *unplugged the udis whose
+// last device starts unplugged; on an error of the XML, none are kept and the result is false.
+bool FakeManager::readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *devices,
+                              QSet<QString> *unplugged)
 {
     reader.setNamespaceProcessing(false);
     int depth = 0;
@@ -501,10 +590,16 @@ bool FakeManager::readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *dev
                 break;
             if (depth != 2 || reader.qualifiedName() != QLatin1String("device"))
                 continue;
-            FakeDevice *device = d->readDevice(reader);
+            bool plugged = true;
+            FakeDevice *device = d->readDevice(reader, &plugged);
             --depth;
-            if (device)
+            if (device) {
                 devices->append(device);
+                if (plugged)
+                    unplugged->remove(device->udi());
+                else
+                    unplugged->insert(device->udi());
+            }
         }
     }
     // The devices hold their own references to the shared texts.
@@ -514,6 +609,7 @@ bool FakeManager::readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *dev
         return true;
     qDeleteAll(*devices);
     devices->clear();
+    unplugged->clear();
     return false;
 }
 

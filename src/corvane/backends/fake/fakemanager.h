@@ -94,7 +94,8 @@ private Q_SLOTS:
     void readMachine(QIODevice *device);
 
 private:
-    bool readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *devices);
+    bool readDevices(QXmlStreamReader &reader, QList<FakeDevice *> *devices,
+                     QSet<QString> *unplugged);
     void insertDevice(FakeDevice *device);
 
     QScopedPointer<FakeManagerPrivate> d;

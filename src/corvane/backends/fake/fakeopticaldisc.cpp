@@ -17,7 +17,6 @@ FakeOpticalDisc::~FakeOpticalDisc() = default;
 Disc::ContentTypes FakeOpticalDisc::availableContent() const
 {
     // Split as stored: white space around a comma or at either end stays part of the item.
-    // No text stands for VideoBluRay.
     return readNameList<Disc::ContentTypes>(Key::AvailableContent, KeepBlanks);
 }
 

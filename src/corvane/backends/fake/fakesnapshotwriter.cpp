@@ -2,6 +2,7 @@
 #include "fakesnapshotwriter.h"
 
 #include "fakedevice.h"
+#include "fakemachineformat.h"
 #include "fakemanager.h"
 
 #include <utility>
@@ -45,13 +46,16 @@ QString FakeSnapshotWriter::next(qsizetype size)
             continue;
         m_writer.writeStartElement(QStringLiteral("device"));
         m_writer.writeAttribute(QStringLiteral("udi"), udi);
+        // In the forms that give every value back: escaped text, lists of items, raw
+        // properties apart from the keys. A key that a read added without a value is none.
         const QMap<QString, QVariant> properties = device->allProperties();
         for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
-            m_writer.writeStartElement(QStringLiteral("property"));
-            m_writer.writeAttribute(QStringLiteral("key"), it.key());
-            m_writer.writeCharacters(it.value().toString());
-            m_writer.writeEndElement();
+            if (it.value().isValid())
+                FakeMachineFormat::writeProperty(m_writer, it.key(), it.value(), false);
         }
+        const QMap<QString, QVariant> raw = device->rawProperties();
+        for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+            FakeMachineFormat::writeProperty(m_writer, it.key(), it.value(), true);
         m_writer.writeEndElement();
     }
     return std::exchange(m_text, QString());

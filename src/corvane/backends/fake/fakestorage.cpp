@@ -21,7 +21,6 @@ Drive::Bus FakeStorage::bus() const
 
 Drive::DriveType FakeStorage::driveType() const
 {
-    // No text stands for Xd.
     return readName<Drive::DriveType>(Key::DriveType);
 }
 
@@ -35,9 +34,11 @@ bool FakeStorage::isHotpluggable() const
     return readBool(Key::Hotpluggable);
 }
 
+// A drive that is also a volume may have a size of its own beside the volume's "size".
 qulonglong FakeStorage::size() const
 {
-    return readULongLong(Key::DriveSize);
+    const QVariant own = readOwnValue(Key::DriveOwnSize);
+    return own.isValid() ? toULongLong(own) : readULongLong(Key::DriveSize);
 }
 
 QDateTime FakeStorage::timeDetected() const

@@ -36,9 +36,11 @@ QString FakeStorageAccess::filePath() const
     return readString(Key::MountPoint);
 }
 
+// A volume's storage access may be ignored otherwise than the volume's "isIgnored" says.
 bool FakeStorageAccess::isIgnored() const
 {
-    return readBool(Key::AccessIgnored);
+    const QVariant own = readOwnValue(Key::AccessOwnIgnored);
+    return own.isValid() ? toBool(own) : readBool(Key::AccessIgnored);
 }
 
 bool FakeStorageAccess::isEncrypted() const

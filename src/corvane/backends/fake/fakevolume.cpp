@@ -46,7 +46,7 @@ qulonglong FakeVolume::size() const
 
 QString FakeVolume::encryptedContainerUdi() const
 {
-    return QString();
+    return readOwnValue(Key::EncryptedContainer).toString();
 }
 
 } // namespace Fake
