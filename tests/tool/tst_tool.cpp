@@ -14,13 +14,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-#include <cerrno>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
 namespace {
 
 struct Run
@@ -61,12 +54,15 @@ Run runTool(const QStringList &arguments, const QString &machineEnv = QString(),
 }
 
 // Runs a bash command line with HW naming the tool, as a user types it in a shell.
-Run runShell(const QString &commandLine, int timeoutMs = 60000)
+Run runShell(const QString &commandLine, int timeoutMs = 60000,
+             const QList<QPair<QString, QString>> &extraEnvironment = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("CORVANE_FAKEHW"));
     environment.insert(QStringLiteral("HW"), QStringLiteral(CORVANE_HW_PROGRAM));
+    for (const auto &variable : extraEnvironment)
+        environment.insert(variable.first, variable.second);
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("bash"), {QStringLiteral("-c"), commandLine});
     Run run;
@@ -85,47 +81,27 @@ Run runShell(const QString &commandLine, int timeoutMs = 60000)
 }
 
 // Runs a bash command line as runShell() does and gives the largest resident size, in MiB, of
-// that command and everything it ran. The figure comes from wait4() on the command's own
-// process, so a large process that another test ran earlier does not count.
+// that command and everything it ran, as GNU time measures it. time is a small program of its
+// own: neither the test process's size (which a sanitized build inherits into anything it
+// spawns directly) nor a large process that another test ran earlier counts.
 Run runMeasured(const QString &commandLine, qint64 *peakMiB)
 {
     Run run;
     QTemporaryDir dir;
     if (!dir.isValid())
         return run;
-    const QByteArray outPath = QFile::encodeName(dir.filePath(QStringLiteral("out")));
-    const QByteArray errPath = QFile::encodeName(dir.filePath(QStringLiteral("err")));
-    const QByteArray script = "{ " + commandLine.toUtf8() + "\n} >'" + outPath + "' 2>'" + errPath
-            + "' </dev/null";
-    QByteArrayList environment;
-    for (char **entry = environ; *entry; ++entry) {
-        if (!qstrncmp(*entry, "CORVANE_FAKEHW=", 15) || !qstrncmp(*entry, "HW=", 3))
-            continue;
-        environment.append(*entry);
+    const QString peakFile = dir.filePath(QStringLiteral("peak"));
+    run = runShell(QStringLiteral("/usr/bin/time -f %M -o \"$PEAK_FILE\" bash -c \"$COMMAND\""), 60000,
+                   {{QStringLiteral("PEAK_FILE"), peakFile}, {QStringLiteral("COMMAND"), commandLine}});
+    QFile peak(peakFile);
+    if (peak.open(QIODevice::ReadOnly)) {
+        // time notes a command's non-zero status on a line of its own before the figure.
+        const QList<QByteArray> lines = peak.readAll().trimmed().split('\n');
+        bool ok = false;
+        const qint64 kib = lines.last().toLongLong(&ok);
+        if (ok)
+            *peakMiB = kib / 1024;
     }
-    environment.append(QByteArrayLiteral("HW=") + CORVANE_HW_PROGRAM);
-    std::vector<char *> envp;
-    for (QByteArray &entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    // timeout ends a command that never finishes; its own usage includes what it waited for.
-    QByteArray timeoutProgram("timeout"), seconds("60"), bash("bash"), dashC("-c"), body = script;
-    char *argv[] = { timeoutProgram.data(), seconds.data(), bash.data(), dashC.data(), body.data(),
-                     nullptr };
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "timeout", nullptr, nullptr, argv, envp.data()) != 0)
-        return run;
-    int status = 0;
-    struct rusage usage = {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    *peakMiB = qint64(usage.ru_maxrss) / 1024;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    QFile out(QFile::decodeName(outPath)), err(QFile::decodeName(errPath));
-    if (out.open(QIODevice::ReadOnly))
-        run.out = QString::fromUtf8(out.readAll());
-    if (err.open(QIODevice::ReadOnly))
-        run.err = QString::fromUtf8(err.readAll());
     return run;
 }
 
