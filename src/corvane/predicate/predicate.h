@@ -62,6 +62,7 @@ class PredicatePrivate;
 */
 class CORVANE_EXPORT Predicate
 {
+    Q_GADGET
 public:
     /*! The kind of node. */
     enum Type : int {
@@ -72,6 +73,7 @@ public:
         /*! The operand, firstOperand(), does not hold. */
         Negation = 4
     };
+    Q_ENUM(Type)
 
     /*! How a property check compares the property with its value. */
     enum ComparisonOperator : int {
@@ -94,6 +96,7 @@ public:
         /*! The same, starting with the string value. */
         StartsWith = 8
     };
+    Q_ENUM(ComparisonOperator)
 
     /*! The invalid predicate: it matches nothing. */
     Predicate();

@@ -50,6 +50,7 @@ enum class Key {
     DriveSize,
     TimeDetected,
     TimeMediaDetected,
+    CanPowerOff,
 
     SupportedMedia,
     ReadSpeed,
