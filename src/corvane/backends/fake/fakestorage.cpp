@@ -116,8 +116,8 @@ void FakeStorage::finishRemoval(const FakeDevice::OperationResult &result)
 
 Corvane::ErrorType FakeStorage::releaseChildren(FakeManager *machine, QVariant *errorData)
 {
-    // Below the drive, deepest first, so that a container's clear side is unmounted before
-    // the container is locked.
+    // Below the drive, each device after the devices below it, so that a container's clear
+    // side is unmounted before the container is locked.
     QStringList below;
     QSet<QString> seen;
     const std::function<void(const QString &)> collect = [&](const QString &parent) {

@@ -18,7 +18,7 @@ class FakeManager;
 //
 // safelyRemove() always answers as a real backend does: it emits safelyRemoveRequested, and
 // after the device's result delay, from the event loop, a NoError result unmounts every
-// mounted storage access below the drive (deepest first), locks each unlocked container (a
+// mounted storage access below the drive (each after the ones below it), locks each unlocked container (a
 // volume of usage "encrypted" with devices below it: they leave the machine), and then either
 // powers the drive off (canPowerOff: safelyRemoveDone, then the drive leaves the machine with
 // its children) or ejects its medium (isRemovable: its children leave, then
