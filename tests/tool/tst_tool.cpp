@@ -128,6 +128,7 @@ private Q_SLOTS:
     void checkOfCleanAndBrokenFiles();
     void shellPrintsNotificationsInOrder();
     void shellJsonAndBadLines();
+    void shellWaitsForSafeRemoval();
 
     void checkFindsEverySpoilingAtOnce_data();
     void checkFindsEverySpoilingAtOnce();
@@ -278,6 +279,19 @@ void tst_Tool::commands_data()
             << QStringList{"err:corvane-hw: usage: corvane-hw types \\(no arguments\\) "
                            "\\('extra' is one argument too many\\); run 'corvane-hw types "
                            "--help' for details"};
+    const QString removal = testData(QStringLiteral("safe-removal.xml"));
+    QTest::newRow("remove powers a stick off")
+            << QStringList{"--machine", removal, "remove", "stick"} << QString() << 0
+            << QStringList{udi("stick") + ": removed safely; it can be unplugged now"};
+    QTest::newRow("remove that the drive answers with an error")
+            << QStringList{"--machine", removal, "remove", "busy"} << QString() << 1
+            << QStringList{"err:corvane-hw: cannot safely remove '" + udi("busy")
+                           + "': The device is busy: a program still uses it \\(DeviceBusy\\): "
+                             "files on it are open"};
+    QTest::newRow("remove of a volume names its drive")
+            << QStringList{"--machine", removal, "remove", "stick_data"} << QString() << 1
+            << QStringList{"err:.*'" + udi("stick_data") + "' is no drive; it is on the drive "
+                           "'stick': run 'corvane-hw remove stick'"};
     QTest::newRow("one argument too many")
             << QStringList{"show", "acpi_BAT0", "extra"} << QString() << 2
             << QStringList{"err:corvane-hw: usage: corvane-hw show UDI \\('extra' is one "
@@ -473,6 +487,40 @@ void tst_Tool::shellPrintsNotificationsInOrder()
             "eject " + udi("storage_model_DVDRW") + ": refused: the backend cannot eject this drive",
     };
     QCOMPARE(run.lines(), expected);
+}
+
+void tst_Tool::shellWaitsForSafeRemoval()
+{
+    const QByteArray script = "result reader safely-remove PermissionDenied 5 not at the console\n"
+                              "safely-remove reader\n"
+                              "result reader safely-remove clear\n"
+                              "safely-remove reader\n"
+                              "safely-remove reader_card\n";
+    const Run run = runTool({"--machine", testData(QStringLiteral("safe-removal.xml")), "shell"},
+                            QString(), script);
+    QCOMPARE(run.exitCode, 1);
+    const QString reader = udi("reader");
+    const QString card = udi("reader_card");
+    const QStringList expected = {
+            "> result reader safely-remove PermissionDenied 5 not at the console",
+            "result " + reader + ": done",
+            "> safely-remove reader",
+            "[safelyRemoveRequested] " + reader,
+            "safely-remove " + reader + ": requested",
+            "[safelyRemoveDone] " + reader + " PermissionDenied \"not at the console\"",
+            "> result reader safely-remove clear",
+            "result " + reader + ": done",
+            "> safely-remove reader",
+            "[safelyRemoveRequested] " + reader,
+            "safely-remove " + reader + ": requested",
+            "[propertyChanged] " + card + " isMounted=PropertyModified",
+            "[accessibilityChanged] " + card + " not accessible",
+            "[deviceRemoved] " + card,
+            "[safelyRemoveDone] " + reader + " NoError",
+            "> safely-remove reader_card",
+    };
+    QCOMPARE(run.lines(), expected);
+    QVERIFY2(run.err.contains(QLatin1String("no device '") + card), qPrintable(run.err));
 }
 
 void tst_Tool::shellJsonAndBadLines()

@@ -14,8 +14,9 @@ namespace Corvane {
 class Device;
 }
 
-// Exit codes: as grep, 1 says "nothing found"; 2 is a usage error (or a machine that cannot
-// be read); 3 says that the output could not be written.
+// Exit codes: as grep, 1 says "nothing found" (also: the backend refused or failed a
+// request); 2 is a usage error (or a machine that cannot be read); 3 says that the output
+// could not be written.
 enum ExitCode { ExitSuccess = 0, ExitNotFound = 1, ExitUsage = 2, ExitOutput = 3 };
 
 // The commands that read the machine; used by the command line and by the shell.
@@ -31,6 +32,8 @@ public:
     int path(const QString &path);
     int types();
     int check(const QString &fileName);
+    // Removes the drive udi safely and waits for the backend's answer.
+    int remove(const QString &udi);
 
     struct RecordOptions
     {

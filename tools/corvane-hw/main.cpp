@@ -50,6 +50,8 @@ const CommandInfo commandInfos[] = {
          "every event with its time, until interrupted"},
         {"record", "[--output FILE] [--query PREDICATE] [--anonymize] [--timestamps]",
          "the machine as a machine file that the fake backend reads back"},
+        {"remove", "UDI",
+         "remove a drive safely: unmount its volumes, then power it off or eject it"},
 };
 
 const CommandInfo *findCommand(const QString &name)
@@ -84,8 +86,8 @@ QString overview()
                            "UDIs may leave out the prefix /org/nembra/corvane/fakehw/ (on this "
                            "computer, /org/nembra/corvane/udev/).\n"
                            "Exit status: 0 success, 1 nothing found (or problems found by "
-                           "check), 2 usage error or a machine that cannot be read, 3 the "
-                           "output could not be written.");
+                           "check, or a removal that failed), 2 usage error or a machine that "
+                           "cannot be read, 3 the output could not be written.");
     return text;
 }
 
@@ -229,6 +231,10 @@ int main(int argc, char *argv[])
             parser.addOption(parentOption);
         } else if (name == QLatin1String("path")) {
             parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("A file path."));
+        } else if (name == QLatin1String("remove")) {
+            parser.addPositionalArgument(QStringLiteral("UDI"),
+                                         QStringLiteral("The drive (see 'corvane-hw list --type "
+                                                        "StorageDrive')."));
         } else if (name == QLatin1String("check")) {
             parser.addPositionalArgument(QStringLiteral("FILE"),
                                          QStringLiteral("The machine file to check (default: "
@@ -289,7 +295,8 @@ int main(int argc, char *argv[])
     QStringList positional = parser.positionalArguments();
     positional.removeFirst();
     const int wanted = (name == QLatin1String("show") || name == QLatin1String("query")
-                        || name == QLatin1String("path") || name == QLatin1String("attach"))
+                        || name == QLatin1String("path") || name == QLatin1String("attach")
+                        || name == QLatin1String("remove"))
             ? 1
             : 0;
     const int allowed = name == QLatin1String("check") ? 1 : wanted;
@@ -415,6 +422,8 @@ int main(int argc, char *argv[])
         return commands.path(positional.constFirst());
     if (name == QLatin1String("types"))
         return commands.types();
+    if (name == QLatin1String("remove"))
+        return commands.remove(DeviceDescription::resolveUdi(positional.constFirst()));
     if (name == QLatin1String("record")) {
         Commands::RecordOptions options;
         options.outputFile = parser.value(outputOption);

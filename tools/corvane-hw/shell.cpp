@@ -32,7 +32,8 @@ using Corvane::Backends::Fake::FakeControls;
 namespace {
 
 const char *const commandList =
-        "plug, unplug, set, remove, mount, unmount, eject, press-eject, lock, unlock, break, "
+        "plug, unplug, set, remove, mount, unmount, eject, safely-remove, press-eject, lock, "
+        "unlock, break, "
         "condition, charge-level, charge-state, battery, result, add, add-xml, delete, wait, "
         "list, tree, show, query, path, types, check, help, quit";
 
@@ -56,6 +57,16 @@ bool parseChargeState(const QString &text, int *state)
         }
     }
     return false;
+}
+
+// The key names of Corvane::ErrorType, as the result command takes them.
+QString errorNames()
+{
+    const QMetaEnum names = QMetaEnum::fromType<Corvane::ErrorType>();
+    QStringList keys;
+    for (int i = 0; i < names.keyCount(); ++i)
+        keys.append(QLatin1String(names.key(i)));
+    return keys.join(QLatin1String(", "));
 }
 
 // Lines of a file descriptor, read with read(2) in blocks: a pipe or a terminal gives what it
@@ -137,6 +148,8 @@ QString Shell::helpText()
             "  remove UDI KEY              remove a property\n"
             "  mount UDI, unmount UDI      set up or tear down a storage access\n"
             "  eject UDI                   eject the disc of an optical drive\n"
+            "  safely-remove UDI           unmount a drive's volumes, lock its containers,\n"
+            "                              then power it off or eject its medium\n"
             "  lock UDI [REASON]           lock a device; unlock UDI\n"
             "  break UDI [on|off]          make a device refuse changes, or accept them again\n"
             "  condition UDI NAME [REASON] make a device raise a condition\n"
@@ -148,7 +161,8 @@ QString Shell::helpText()
             "                              energy-full-design, energy-rate, voltage,\n"
             "                              temperature, remaining-time, rechargeable\n"
             "  press-eject UDI             press an optical drive's eject button\n"
-            "  result UDI OP ERROR [DELAY [DATA]]  make setup, teardown or eject (OP) answer\n"
+            "  result UDI OP ERROR [DELAY [DATA]]  make setup, teardown, eject or\n"
+            "                              safely-remove (OP) answer\n"
             "                              ERROR (NoError, PermissionDenied, DeviceBusy, ...)\n"
             "                              after DELAY ms; 'result UDI OP clear' undoes it\n"
             "  add UDI KEY=VALUE...        add a device that is not in the machine\n"
@@ -455,7 +469,7 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
     static const QStringList controls = {
             QStringLiteral("plug"),   QStringLiteral("unplug"),    QStringLiteral("set"),
             QStringLiteral("remove"), QStringLiteral("mount"),     QStringLiteral("unmount"),
-            QStringLiteral("eject"),
+            QStringLiteral("eject"),  QStringLiteral("safely-remove"),
             QStringLiteral("lock"),   QStringLiteral("unlock"),    QStringLiteral("break"),
             QStringLiteral("condition"), QStringLiteral("charge-level"),
             QStringLiteral("charge-state"), QStringLiteral("battery"),
@@ -537,6 +551,17 @@ bool Shell::runControl(const QString &command, const QList<Token> &tokens, const
         }
         result(command, udi, m_control.eject(udi),
                QStringLiteral("the backend cannot eject this drive"));
+    } else if (command == QLatin1String("safely-remove")) {
+        if (!device.interfaces.contains(QLatin1String("StorageDrive"))) {
+            m_out.error(QStringLiteral("%1 has no StorageDrive interface; 'list --type "
+                                       "StorageDrive' lists the drives, and a volume is removed "
+                                       "with its drive")
+                                .arg(udi));
+            return false;
+        }
+        result(command, udi, m_control.safelyRemove(udi),
+               QStringLiteral("a removal of this drive is under way, the device is broken, or "
+                              "the backend cannot remove drives"));
     } else if (command == QLatin1String("lock")) {
         result(command, udi, m_control.lock(udi, rest(line, tokens, 2)),
                QStringLiteral("the device is locked already, or it is broken"));
@@ -641,14 +666,17 @@ int Shell::runTestDouble(const QString &command, const QString &udi,
     }
     if (command != QLatin1String("result"))
         return -1;
-    const QString usage = QStringLiteral("result UDI setup|teardown|eject ERROR [DELAY [DATA]], "
-                                         "or result UDI OPERATION clear");
+    const QString usage = QStringLiteral("result UDI setup|teardown|eject|safely-remove ERROR "
+                                         "[DELAY [DATA]], or result UDI OPERATION clear");
     if (!requireArguments(command, tokens, 3, usage))
         return 0;
-    const QString operation = tokens.at(2).text;
-    if (operation != QLatin1String("setup") && operation != QLatin1String("teardown")
-        && operation != QLatin1String("eject")) {
-        m_out.error(QStringLiteral("'%1' is not an operation; write: %2").arg(operation, usage));
+    QString operation = tokens.at(2).text;
+    if (operation == QLatin1String("safely-remove")) {
+        operation = QStringLiteral("safelyRemove");
+    } else if (operation != QLatin1String("setup") && operation != QLatin1String("teardown")
+               && operation != QLatin1String("eject")) {
+        m_out.error(QStringLiteral("'%1' is not an operation; write: %2")
+                            .arg(tokens.at(2).text, usage));
         return 0;
     }
     const QString error = tokens.at(3).text;
@@ -665,9 +693,6 @@ int Shell::runTestDouble(const QString &command, const QString &udi,
     }
     result(command, udi,
            m_control.setOperationResult(udi, operation, error, rest(line, tokens, 5), delay),
-           QStringLiteral("'%1' is not an error name; write one of NoError, PermissionDenied, "
-                          "DeviceBusy, OperationFailed, OperationCanceled, InvalidOption, "
-                          "DriverMissing")
-                   .arg(error));
+           QStringLiteral("'%1' is not an error name; write one of %2").arg(error, errorNames()));
     return 1;
 }
