@@ -16,6 +16,10 @@ Pane {
         onSetupDone: (error) => pane.status = error === 0 ? "Mounted." : "Mounting failed (error " + error + ")."
         onTeardownDone: (error) => pane.status = error === 0 ? "Unmounted." : "Unmounting failed (error " + error + ")."
         onEjectDone: (error) => pane.status = error === 0 ? "Ejected." : "Ejecting failed (error " + error + ")."
+        onSafelyRemoveDone: (error, errorData) => pane.status = error === 0
+                            ? "The drive can be unplugged now."
+                            : "The drive cannot be removed: " + device.errorDescription(error)
+                              + (errorData ? " (" + errorData + ")" : "") + "."
     }
 
     function humanSize(bytes) {
@@ -115,6 +119,11 @@ Pane {
                 text: "Eject"
                 enabled: device.canEject
                 onClicked: pane.request("eject", device.eject())
+            }
+            Button {
+                text: "Safely remove"
+                enabled: device.canSafelyRemove
+                onClicked: pane.request("safe removal", device.safelyRemove())
             }
             Label { text: pane.status; Layout.leftMargin: 8 }
         }
