@@ -2,6 +2,7 @@
 #include "linuxstoragedrive.h"
 
 #include "linuxsizes.h"
+#include "udisksclient.h"
 
 namespace Corvane {
 namespace Backends {
@@ -84,6 +85,34 @@ QDateTime LinuxStorageDrive::timeDetected() const
 QDateTime LinuxStorageDrive::timeMediaDetected() const
 {
     return QDateTime();
+}
+
+bool LinuxStorageDrive::canPowerOff() const
+{
+    // The disk service knows once it has been asked anything; before that, the drives it
+    // powers off are those on a bus that can be unplugged.
+    bool known = false;
+    const UDisksClient *disks = state()->disks;
+    const bool answer = disks && disks->canPowerOff(state()->devnode, &known);
+    return known ? answer : state()->hotpluggable;
+}
+
+bool LinuxStorageDrive::safelyRemove()
+{
+    UDisksClient *disks = state()->disks;
+    if (!disks || state()->devnode.isEmpty() || m_removing)
+        return false;
+    m_removing = true;
+    const QString udi = state()->udi;
+    Q_EMIT safelyRemoveRequested(udi);
+    disks->powerOff(state()->devnode, this, [this, udi](const UDisksResult &result) {
+        m_removing = false;
+        Q_EMIT safelyRemoveDone(result.error,
+                                result.error == Corvane::NoError ? QVariant()
+                                                                 : QVariant(result.message),
+                                udi);
+    });
+    return true;
 }
 
 } // namespace Linux

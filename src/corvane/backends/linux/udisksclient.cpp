@@ -108,7 +108,7 @@ UDisksClient::UDisksClient(const QDBusConnection &bus, QObject *parent)
     m_bus.connect(QString(), RootPath, ObjectManagerInterface,
                   QStringLiteral("InterfacesRemoved"), this,
                   SLOT(onInterfacesRemoved(QDBusMessage)));
-    for (const QString &interface : { BlockInterface, FilesystemInterface }) {
+    for (const QString &interface : { BlockInterface, FilesystemInterface, DriveInterface }) {
         m_bus.connect(QString(), QString(), PropertiesInterface,
                       QStringLiteral("PropertiesChanged"), { interface }, QString(), this,
                       SLOT(onPropertiesChanged(QDBusMessage)));
@@ -256,33 +256,76 @@ QStringList UDisksClient::clearSidesOf(const QString &containerPath) const
 
 void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback done)
 {
-    const Request request{ context, context != nullptr, std::move(done) };
-    whenKnown(deviceFile, request, [this, request, deviceFile](const QString &path) {
+    releaseDrive(deviceFile, QStringLiteral("Eject"),
+                 Request{ context, context != nullptr, std::move(done) });
+}
+
+void UDisksClient::powerOff(const QString &deviceFile, QObject *context, Callback done)
+{
+    releaseDrive(deviceFile, QStringLiteral("PowerOff"),
+                 Request{ context, context != nullptr, std::move(done) });
+}
+
+QString UDisksClient::driveOf(const QString &deviceFile) const
+{
+    const QString path = objectPathOf(deviceFile);
+    const QString drive = objectPath(m_objects.value(path).block.value(QStringLiteral("Drive")));
+    return !drive.isEmpty() && drive != QLatin1String("/") && m_objects.value(drive).isDrive
+            ? drive
+            : QString();
+}
+
+bool UDisksClient::canPowerOff(const QString &deviceFile, bool *known) const
+{
+    const QString drive = m_state == State::Loaded ? driveOf(deviceFile) : QString();
+    *known = !drive.isEmpty();
+    return *known && m_objects.value(drive).drive.value(QStringLiteral("CanPowerOff")).toBool();
+}
+
+void UDisksClient::releaseDrive(const QString &deviceFile, const QString &method,
+                                const Request &request)
+{
+    whenKnown(deviceFile, request, [this, request, deviceFile, method](const QString &path) {
         if (path.isEmpty()) {
             return request.finish({ Corvane::OperationFailed,
                                     tr("The disk service does not know %1; check that the "
                                        "device still exists.").arg(deviceFile),
                                     {} });
         }
-        const QString drive = objectPath(m_objects.value(path).block.value(QStringLiteral("Drive")));
-        if (drive.isEmpty() || drive == QLatin1String("/") || !m_objects.value(drive).isDrive) {
+        const QString drive = driveOf(deviceFile);
+        if (drive.isEmpty()) {
             return request.finish({ Corvane::OperationFailed,
                                     tr("%1 belongs to no drive that the disk service can "
                                        "eject.").arg(deviceFile),
                                     {} });
         }
+        // A drive that cannot be switched off may still give its medium back; one that can
+        // do neither keeps its file systems mounted.
+        QString last = method;
+        const QVariantMap &properties = m_objects.value(drive).drive;
+        if (method == QLatin1String("PowerOff")
+            && !properties.value(QStringLiteral("CanPowerOff")).toBool()) {
+            if (!properties.value(QStringLiteral("Ejectable")).toBool()) {
+                return request.finish({ Corvane::OperationFailed,
+                                        tr("The disk service can neither power off nor eject "
+                                           "the drive of %1 (an internal disk); nothing was "
+                                           "unmounted.").arg(deviceFile),
+                                        {} });
+            }
+            last = QStringLiteral("Eject");
+        }
         // As a file manager does: every mounted file system on the drive is unmounted (the
         // clear sides of its unlocked containers too), each unlocked container is locked, and
-        // then the drive ejects.
-        const auto driveOf = [](const Object &object) {
+        // then the drive ejects or powers off.
+        const auto driveOfObject = [](const Object &object) {
             return objectPath(object.block.value(QStringLiteral("Drive")));
         };
         QList<Step> unmounts;
         QList<Step> locks;
         for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
-            const bool onDrive = driveOf(*it) == drive
+            const bool onDrive = driveOfObject(*it) == drive
                     || (isClearSide(*it)
-                        && driveOf(m_objects.value(objectPath(it->block.value(
+                        && driveOfObject(m_objects.value(objectPath(it->block.value(
                                    QStringLiteral("CryptoBackingDevice")))))
                                 == drive);
             if (!onDrive)
@@ -296,8 +339,7 @@ void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback d
         std::stable_sort(unmounts.begin(), unmounts.end(), [this](const Step &a, const Step &b) {
             return isClearSide(m_objects.value(a.path)) && !isClearSide(m_objects.value(b.path));
         });
-        runSteps(unmounts + locks + QList<Step>{ { drive, DriveInterface, QStringLiteral("Eject") } },
-                 request);
+        runSteps(unmounts + locks + QList<Step>{ { drive, DriveInterface, last } }, request);
     });
 }
 
@@ -374,6 +416,7 @@ void UDisksClient::objectsLoaded(const QDBusMessage &reply)
         object.filesystem = it->value(FilesystemInterface);
         object.hasEncrypted = it->contains(EncryptedInterface);
         object.isDrive = it->contains(DriveInterface);
+        object.drive = it->value(DriveInterface);
     }
 }
 
@@ -449,6 +492,8 @@ QString UDisksClient::requestName(const QString &method)
         return tr("the eject request");
     if (method == QLatin1String("Lock"))
         return tr("the lock request");
+    if (method == QLatin1String("PowerOff"))
+        return tr("the power-off request");
     return tr("the request for its devices");
 }
 
@@ -507,6 +552,8 @@ void UDisksClient::onInterfacesAdded(const QDBusMessage &message)
     }
     object.hasEncrypted = object.hasEncrypted || interfaces.contains(EncryptedInterface);
     object.isDrive = object.isDrive || interfaces.contains(DriveInterface);
+    if (interfaces.contains(DriveInterface))
+        object.drive = interfaces.value(DriveInterface);
     Q_EMIT objectsChanged();
 }
 
@@ -528,8 +575,10 @@ void UDisksClient::onInterfacesRemoved(const QDBusMessage &message)
     }
     if (removed.contains(EncryptedInterface))
         it->hasEncrypted = false;
-    if (removed.contains(DriveInterface))
+    if (removed.contains(DriveInterface)) {
         it->isDrive = false;
+        it->drive.clear();
+    }
     if (it->block.isEmpty() && !it->isDrive)
         m_objects.erase(it);
     Q_EMIT objectsChanged();
@@ -549,6 +598,7 @@ void UDisksClient::onPropertiesChanged(const QDBusMessage &message)
         return;
     QVariantMap *target = interface == BlockInterface ? &it->block
             : interface == FilesystemInterface         ? &it->filesystem
+            : interface == DriveInterface              ? &it->drive
                                                        : nullptr;
     if (!target)
         return;
