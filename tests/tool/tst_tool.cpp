@@ -129,6 +129,7 @@ private Q_SLOTS:
     void shellPrintsNotificationsInOrder();
     void shellJsonAndBadLines();
     void shellWaitsForSafeRemoval();
+    void quietOnAGoodRun();
 
     void checkFindsEverySpoilingAtOnce_data();
     void checkFindsEverySpoilingAtOnce();
@@ -521,6 +522,52 @@ void tst_Tool::shellWaitsForSafeRemoval()
     };
     QCOMPARE(run.lines(), expected);
     QVERIFY2(run.err.contains(QLatin1String("no device '") + card), qPrintable(run.err));
+}
+
+void tst_Tool::quietOnAGoodRun()
+{
+    // Every command that succeeds on a fake machine writes nothing to standard error, nor
+    // does an application that reads one; what a user turns on with QT_LOGGING_RULES shows.
+    const QString removal = testData(QStringLiteral("safe-removal.xml"));
+    const QList<QStringList> runs = {
+            {"list"}, {"tree"}, {"show", "acpi_BAT0"}, {"query", "IS StorageAccess"},
+            {"path", "/home"}, {"types"}, {"check"}, {"record", "--anonymize"}, {"list", "--json"},
+            {"--machine", removal, "remove", "stick"}};
+    for (const QStringList &arguments : runs) {
+        const Run run = runTool(arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(arguments.join(u' ')));
+        QVERIFY2(run.err.isEmpty(), qPrintable(arguments.join(u' ') + QStringLiteral(": ") + run.err));
+    }
+    const Run shell = runTool({"shell"}, QString(),
+                              "mount volume_label_PHOTOS\nunmount volume_label_PHOTOS\n"
+                              "safely-remove storage_serial_USB0042\n");
+    QCOMPARE(shell.exitCode, 0);
+    QCOMPARE(shell.err, QString());
+
+    const auto application = [](const QString &rules) {
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CORVANE_FAKEHW"), QStringLiteral(CORVANE_HW_SAMPLE));
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (!rules.isEmpty())
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(CORVANE_CONTROL_APP), QStringList());
+        app.waitForStarted();
+        app.closeWriteChannel();
+        app.waitForFinished(20000);
+        return QString::fromUtf8(app.readAllStandardError());
+    };
+    QCOMPARE(application(QString()), QString());
+    QVERIFY(application(QStringLiteral("corvane.fake.debug=true"))
+                    .contains(QLatin1String("Parsing fake computer XML")));
+    qputenv("QT_LOGGING_RULES", "corvane.fake.debug=true");
+    const Run noted = runTool({"list"});
+    qunsetenv("QT_LOGGING_RULES");
+    QVERIFY2(noted.err.startsWith(QLatin1String("corvane-hw: note: void Corvane::Backends::Fake::"
+                                                 "FakeManager::parseMachineFile() Parsing fake "
+                                                 "computer XML:")),
+             qPrintable(noted.err));
 }
 
 void tst_Tool::shellJsonAndBadLines()

@@ -91,17 +91,17 @@ QString overview()
     return text;
 }
 
-// The library reports the machine file it loads at debug level; the tool says nothing unless
-// something is wrong. The query parser's warnings are left out: the query command tells what
-// went wrong from the parse's error detail.
-void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+// The library's messages come through its logging categories, which show only warnings by
+// default; what a user turns on with QT_LOGGING_RULES is printed as a note. The query
+// parser's warnings are left out: the query command tells what went wrong from the parse's
+// error detail.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    if (message.startsWith(QLatin1String("ERROR from corvane predicate parser: ")))
+    if (context.category && qstrcmp(context.category, "corvane.query") == 0)
         return;
     QTextStream err(stderr);
-    err << "corvane-hw: warning: " << Output::escaped(message) << '\n';
+    err << "corvane-hw: " << (type == QtDebugMsg || type == QtInfoMsg ? "note: " : "warning: ")
+        << Output::escaped(message) << '\n';
 }
 
 // The first argument that is neither an option nor an option's value.

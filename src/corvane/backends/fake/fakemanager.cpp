@@ -6,6 +6,8 @@
 #include "fakedevice.h"
 #include "fakemachinestream.h"
 
+#include <corvane/logging_p.h>
+
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -432,7 +434,7 @@ void FakeManager::parseMachineFile()
 {
     QFile file(d->machineFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << parseMachineFileSignature << "Error while opening " << d->machineFile;
+        qCWarning(lcFake) << parseMachineFileSignature << "Error while opening " << d->machineFile;
         d->readError.reason = ReadError::CannotOpen;
         d->readError.message = file.errorString();
         return;
@@ -452,7 +454,7 @@ void FakeManager::readMachine(QIODevice *device)
     QList<FakeDevice *> devices;
     if (!readDevices(reader, &devices) || stream.exceeded()) {
         qDeleteAll(devices);
-        qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
+        qCWarning(lcFake) << parseMachineFileSignature << "Error while creating the QDomDocument.";
         d->readError.reason = stream.exceeded() ? ReadError::TooLong : ReadError::NotWellFormed;
         d->readError.message = stream.exceeded() ? stream.exceededMessage() : reader.errorString();
         d->readError.line = reader.lineNumber();
@@ -460,7 +462,7 @@ void FakeManager::readMachine(QIODevice *device)
         return;
     }
 
-    qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
+    qCDebug(lcFake) << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
 
     for (FakeDevice *device : std::as_const(devices)) {
         insertDevice(device);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "udisksclient.h"
 
+#include <corvane/logging_p.h>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -468,6 +470,7 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
         });
         return;
     }
+    qCDebug(lcDBus) << "disk service:" << method << "of" << interface << "on" << path;
     QDBusMessage message = QDBusMessage::createMethodCall(Service, path, interface, method);
     message.setArguments(arguments);
     QElapsedTimer timer;
@@ -478,6 +481,9 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
                     QDBusPendingCallWatcher *finished) {
                 finished->deleteLater();
                 const QDBusMessage reply = finished->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage)
+                    qCDebug(lcDBus) << "disk service:" << method << "failed:" << reply.errorName()
+                                    << reply.errorMessage();
                 next(resultOf(reply, method, replySignature, timer.elapsed()), reply);
             });
 }
