@@ -227,6 +227,22 @@ QString interfaceName(DeviceInterface::Type type)
     return name.isEmpty() ? QStringLiteral("Unknown") : name;
 }
 
+// A string as the parser reads it back: between single quotes, each quote doubled and each
+// backslash escaped; other characters, line breaks included, stand as they are.
+void appendQuoted(QString &text, const QString &string)
+{
+    text += QLatin1Char('\'');
+    for (const QChar c : string) {
+        if (c == u'\'')
+            text += QLatin1String("''");
+        else if (c == u'\\')
+            text += QLatin1String("\\\\");
+        else
+            text += c;
+    }
+    text += QLatin1Char('\'');
+}
+
 void appendValue(QString &text, const QVariant &value)
 {
     switch (value.typeId()) {
@@ -245,13 +261,13 @@ void appendValue(QString &text, const QVariant &value)
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (i > 0)
                 text += QLatin1String(", ");
-            text += QLatin1Char('\'') + items.at(i) + QLatin1Char('\'');
+            appendQuoted(text, items.at(i));
         }
         text += QLatin1Char('}');
         break;
     }
     default:
-        text += QLatin1Char('\'') + value.toString() + QLatin1Char('\'');
+        appendQuoted(text, value.toString());
         break;
     }
 }
