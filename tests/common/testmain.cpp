@@ -170,9 +170,9 @@ bool joinOutput(const Output &output, const QByteArray &format, const QStringLis
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    // The tests see the library's debug messages too (the machine file it read), which an
-    // application sees only when it asks for them.
-    QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=true"));
+    // The tests see which machine file the library read, which an application sees only when
+    // it asks for it.
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.fake.debug=true"));
     const Arguments args = parseArguments(argc, argv);
 
     for (const QByteArray &selection : args.selections) {

@@ -363,6 +363,25 @@ private Q_SLOTS:
         QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);
     }
 
+    void releaseSkipsWhatIsUnmountedAlready()
+    {
+        // The client knows the disc as mounted; the service has unmounted it and not told yet.
+        UDisksClient client;
+        Outcome loading;
+        client.mount(QStringLiteral("/dev/none"), {}, this, loading.callback());
+        run(loading);
+        bus.mockCall(UDisks, UDisksRoot, QStringLiteral("ForgetMountPoints"),
+                     { QVariant::fromValue(QDBusObjectPath(Disc)) });
+        Outcome outcome;
+        client.eject(QStringLiteral("/dev/sr0"), this, outcome.callback());
+        run(outcome);
+        QVERIFY2(outcome.result.error == Corvane::NoError, qPrintable(outcome.result.message));
+        QCOMPARE(callCount(Disc, QStringLiteral("Unmount")), 1);
+        const QDBusMessage ejected =
+                bus.mockCall(UDisks, UDisksRoot, QStringLiteral("EjectCount"), { DvdDrive });
+        QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);
+    }
+
     void ejectStopsWhenUnmountFails()
     {
         script(Disc, QStringLiteral("Unmount"), QStringLiteral("error"),

@@ -8,7 +8,8 @@ service quitting mid-request.
 
 Parameters (JSON given with -p): "mountinfo": a file to which Mount adds a mount table line
 and from which Unmount removes it, so that a program reading that file as its mount table sees
-the mount.
+the mount; "mountroot": the folder below which Mount places its mount points (default
+/media/mock), one folder named after the block object each.
 '''
 
 import os
@@ -41,6 +42,7 @@ settings = {}
 
 def load(mock, parameters):
     settings['mountinfo'] = parameters.get('mountinfo', '')
+    settings['mountroot'] = parameters.get('mountroot', '/media/mock')
     mock.AddProperties(MAIN_IFACE, {'Version': dbus.String('2.9.4', variant_level=1)})
 
 
@@ -85,7 +87,7 @@ def mount(obj, options):
     if len(points) > 0:
         raise dbus.exceptions.DBusException('Device is already mounted', name=ERROR + 'AlreadyMounted')
     majmin, device = blocks[obj.path]
-    point = '/media/mock/' + obj.path.rsplit('/', 1)[1]
+    point = settings['mountroot'] + '/' + obj.path.rsplit('/', 1)[1]
     fstype = obj.props[BLOCK_IFACE]['IdType']
     extra = str(options.get('options', ''))
     flags = 'rw,relatime' + (',' + extra if extra else '')
@@ -236,6 +238,13 @@ def SetDriveCapabilities(self, path, can_power_off, ejectable):
         'CanPowerOff': dbus.Boolean(can_power_off),
         'Ejectable': dbus.Boolean(ejectable),
     })
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
+def ForgetMountPoints(self, path):
+    '''Unmounts the file system without announcing it, as when the service's signal is still
+    on its way to a client.'''
+    mockobject.objects[path].props[FS_IFACE]['MountPoints'] = dbus.Array([], signature='ay')
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='u')

@@ -349,9 +349,15 @@ void UDisksClient::runSteps(QList<Step> steps, Request request)
 {
     const Step step = steps.takeFirst();
     call(step.path, step.interface, step.method, { QVariantMap() }, QString(),
-         [this, steps, request](const UDisksResult &result, const QDBusMessage &) {
-             if (result.error != Corvane::NoError || steps.isEmpty())
-                 return request.finish(result);
+         [this, steps, request, step](const UDisksResult &result, const QDBusMessage &reply) {
+             // The objects are known as the service last announced them: a file system that
+             // was unmounted since (the mount table often tells before the service's signal
+             // arrives) is what the step asked for.
+             const bool unmountedAlready = step.method == QLatin1String("Unmount")
+                     && reply.errorName()
+                             == QLatin1String("org.freedesktop.UDisks2.Error.NotMounted");
+             if ((result.error != Corvane::NoError && !unmountedAlready) || steps.isEmpty())
+                 return request.finish(unmountedAlready ? UDisksResult() : result);
              runSteps(steps, request);
          });
 }
