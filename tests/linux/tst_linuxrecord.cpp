@@ -26,7 +26,6 @@ const struct
     const char *why;
 } inexpressible[] = {
     {"identity.description", "the fake's description is the product"},
-    {"identity.icon", "the fake draws icons from the interface types alone"},
     {"Processor.instructionSets", "the fake has no names for ssse3 and sse4.2 (sse4 is sse4.1)"},
     {"raw.size", "the key 'size' is the drive's or volume's size in bytes; sysfs counts sectors"},
     {"raw.capacity", "the key 'capacity' is the battery's health; sysfs gives the charge"},
@@ -104,8 +103,8 @@ void tst_LinuxRecord::laptopRoundTrip()
     }
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QLatin1Char('\n'))));
     // Every value listed still differs, so the list stays true, and the recorder tells of
-    // every facade value and raw property it could not keep (description and icon are the
-    // fake's own and not keys).
+    // every facade value and raw property it could not keep (the description is the fake's
+    // own and no key).
     for (const auto &entry : inexpressible)
         QVERIFY2(differing.contains(QLatin1String(entry.answer)), entry.answer);
     for (const QString &name : std::as_const(differing)) {

@@ -141,6 +141,8 @@ QVariant readBack(Device &device, const KeyRule &rule)
             return device.vendor();
         case Key::Parent:
             return device.parentUdi();
+        case Key::Icon:
+            return device.icon();
         default:
             return QVariant();
         }

@@ -256,10 +256,17 @@ void MachineRecorder::setIdentity(Device &device, Properties &keys)
                     return row.type == DeviceInterface::GenericInterface
                             || probe.hasInterface(row.type) == offered.contains(row.type);
                 });
-        if (same)
-            return;
+        if (!same)
+            keep(Key::Interfaces, listText(names));
+    } else {
+        keep(Key::Interfaces, listText(names));
     }
-    keep(Key::Interfaces, listText(names));
+
+    // The source's icon, when the fake's rules would draw another one for the device.
+    QMap<QString, QVariant> drawn{{interfacesKey, keys.value(interfacesKey)},
+                                  {keyText(Key::Parent), keys.value(keyText(Key::Parent))}};
+    const FakeDevice probe(DeviceDescription::fakeRoot() + QStringLiteral("/probe"), drawn);
+    keep(Key::Icon, probe.icon() == device.icon() ? QString() : device.icon());
 }
 
 // Makes the keys of type answer what the source's facade answers: a key of the source that

@@ -110,6 +110,11 @@ QString FakeDevice::description() const
 
 QString FakeDevice::icon() const
 {
+    // A device may name its own icon, as a recording of a real machine does; without one the
+    // rules below decide.
+    const QString own = d->properties.value(keyText(Key::Icon)).toString();
+    if (!own.isEmpty())
+        return own;
     if (parentUdi().isEmpty())
         return QStringLiteral("system");
 

@@ -181,6 +181,7 @@ const QList<KeyRule> &keyRules()
         {Key::Vendor, Type::Unknown, "vendor", Kind::Text, nullptr, nullptr},
         {Key::Parent, Type::Unknown, "parent", Kind::Text, nullptr, nullptr},
         {Key::Interfaces, Type::Unknown, "interfaces", Kind::InterfaceList, nullptr, nullptr},
+        {Key::Icon, Type::Unknown, "icon", Kind::Text, nullptr, nullptr},
 
         {Key::BatteryPresent, Type::Battery, "isPresent", Kind::Boolean, "present", nullptr},
         {Key::BatteryType, Type::Battery, "batteryType", Kind::Name, "type", &batteryTypes},

@@ -18,6 +18,7 @@ enum class Key {
     Vendor,
     Parent,
     Interfaces,
+    Icon,
 
     BatteryPresent,
     BatteryType,
