@@ -243,7 +243,9 @@ void appendQuoted(QString &text, const QString &string)
     text += QLatin1Char('\'');
 }
 
-void appendValue(QString &text, const QVariant &value)
+// Kept out of the recursive appendText(), whose frames a predicate nested thousands deep
+// stacks up: the temporaries of printing a value belong to a frame of their own.
+Q_NEVER_INLINE void appendValue(QString &text, const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -303,14 +305,21 @@ void PredicatePrivate::appendText(QString &text) const
         operands.at(0).d->appendText(text);
         break;
     case Predicate::InterfaceCheck:
-        text += QLatin1String("IS ") + interfaceName(interfaceType);
-        break;
     case Predicate::PropertyCheck:
-        text += interfaceName(interfaceType) + QLatin1Char('.') + propertyName
-            + operatorText(comparisonOperator);
-        appendValue(text, matchingValue);
+        appendLeaf(text);
         break;
     }
+}
+
+void PredicatePrivate::appendLeaf(QString &text) const
+{
+    if (type == Predicate::InterfaceCheck) {
+        text += QLatin1String("IS ") + interfaceName(interfaceType);
+        return;
+    }
+    text += interfaceName(interfaceType) + QLatin1Char('.') + propertyName
+        + operatorText(comparisonOperator);
+    appendValue(text, matchingValue);
 }
 
 void PredicatePrivate::collectTypes(QSet<DeviceInterface::Type> &types) const
