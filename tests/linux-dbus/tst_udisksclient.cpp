@@ -363,20 +363,35 @@ private Q_SLOTS:
         QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);
     }
 
-    void releaseSkipsWhatIsUnmountedAlready()
+    void releaseFollowsTheService_data()
     {
-        // The client knows the disc as mounted; the service has unmounted it and not told yet.
+        QTest::addColumn<bool>("beforeTheRequest");
+        QTest::addColumn<int>("unmounts");
+
+        // The client knew the disc as mounted; the service no longer has it so.
+        QTest::newRow("unmounted before the request: read afresh, not asked") << true << 0;
+        QTest::newRow("unmounted just before its step: NotMounted counts as done") << false << 1;
+    }
+
+    void releaseFollowsTheService()
+    {
+        QFETCH(bool, beforeTheRequest);
+        QFETCH(int, unmounts);
         UDisksClient client;
         Outcome loading;
         client.mount(QStringLiteral("/dev/none"), {}, this, loading.callback());
         run(loading);
-        bus.mockCall(UDisks, UDisksRoot, QStringLiteral("ForgetMountPoints"),
-                     { QVariant::fromValue(QDBusObjectPath(Disc)) });
+        QVERIFY(client.knownDevices().contains(QStringLiteral("/dev/sr0")));
+        if (beforeTheRequest)
+            bus.mockCall(UDisks, UDisksRoot, QStringLiteral("ForgetMountPoints"),
+                         { QVariant::fromValue(QDBusObjectPath(Disc)) });
+        else
+            script(Disc, QStringLiteral("Unmount"), QStringLiteral("unmounted-elsewhere"));
         Outcome outcome;
         client.eject(QStringLiteral("/dev/sr0"), this, outcome.callback());
         run(outcome);
         QVERIFY2(outcome.result.error == Corvane::NoError, qPrintable(outcome.result.message));
-        QCOMPARE(callCount(Disc, QStringLiteral("Unmount")), 1);
+        QCOMPARE(callCount(Disc, QStringLiteral("Unmount")), unmounts);
         const QDBusMessage ejected =
                 bus.mockCall(UDisks, UDisksRoot, QStringLiteral("EjectCount"), { DvdDrive });
         QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);

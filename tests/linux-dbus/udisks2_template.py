@@ -97,6 +97,11 @@ def mount(obj, options):
 
 
 def unmount(obj, options):
+    if behaviours.get(obj.path, {}).get('Unmount', ('', ''))[0] == 'unmounted-elsewhere':
+        # Another program unmounted it a moment before this call.
+        rewrite_mountinfo(blocks[obj.path][0], None)
+        obj.UpdateProperties(FS_IFACE, {'MountPoints': dbus.Array([], signature='ay')})
+        raise dbus.exceptions.DBusException('Device is not mounted', name=ERROR + 'NotMounted')
     scripted(obj, 'Unmount')
     points = obj.props[FS_IFACE]['MountPoints']
     if len(points) == 0:
@@ -222,7 +227,8 @@ def RemoveBlock(self, path):
 def SetBehaviour(self, path, method, behaviour, argument):
     '''Scripts how the object's method answers from now on: "" normally, "error" with argument
     "ERROR_NAME|message", "hang" for argument seconds before answering, "die" quits the service,
-    "wrong-type" answers with an integer.'''
+    "wrong-type" answers with an integer; for Unmount, "unmounted-elsewhere" unmounts and then
+    answers NotMounted, as when another program was quicker.'''
     if behaviour == 'wrong-type':
         obj = mockobject.objects[path]
         iface = DRIVE_IFACE if method in ('Eject', 'PowerOff') else FS_IFACE

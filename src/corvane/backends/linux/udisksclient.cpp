@@ -287,6 +287,11 @@ bool UDisksClient::canPowerOff(const QString &deviceFile, bool *known) const
 void UDisksClient::releaseDrive(const QString &deviceFile, const QString &method,
                                 const Request &request)
 {
+    // What to unmount and lock is read from the service afresh: the objects known may lag
+    // behind a mount or unmount that the mount table has shown already, and a step left out
+    // makes the drive refuse, one too many fails.
+    if (m_state == State::Loaded)
+        m_state = State::Unloaded;
     whenKnown(deviceFile, request, [this, request, deviceFile, method](const QString &path) {
         if (path.isEmpty()) {
             return request.finish({ Corvane::OperationFailed,

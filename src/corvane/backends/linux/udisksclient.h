@@ -61,6 +61,7 @@ public:
     void unmount(const QString &deviceFile, const QVariantMap &options, QObject *context,
                  Callback done);
     // Unmounts every mounted file system of the drive that holds deviceFile, then ejects it.
+    // The file systems and containers are read from the service anew for the request.
     void eject(const QString &deviceFile, QObject *context, Callback done);
     // Removes the drive that holds deviceFile safely: unmounts its file systems and locks its
     // unlocked containers as eject() does, then powers it off. A drive the service cannot
