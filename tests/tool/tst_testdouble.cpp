@@ -464,6 +464,18 @@ void tst_TestDouble::safelyRemoveOneAtATime()
     QCOMPARE(done.at(1).at(0).value<ErrorType>(), OperationFailed);
     QVERIFY(Device(stick).isValid());
     QCOMPARE(requested.count(), 2);
+
+    // An application that pulls the drive out while its volumes are unmounted ends the
+    // removal: the drive and its facades are gone, and nothing more is told.
+    QVERIFY(FakeMachine::setBroken(stick, false));
+    auto *data = Device(fakeUdi("stick_data")).as<StorageAccess>();
+    connect(data, &StorageAccess::accessibilityChanged, this,
+            [stick] { FakeMachine::unplug(stick, FakeMachine::WithChildren); });
+    QPointer<StorageDrive> guarded(drive);
+    QVERIFY(drive->safelyRemove());
+    QTRY_VERIFY(!Device(stick).isValid());
+    QVERIFY(!guarded);
+    QTest::qWait(20);
     useMachine(QStringLiteral("removable-media.xml"));
 }
 

@@ -58,7 +58,6 @@ QDateTime FakeStorage::timeMediaDetected() const
     return readDateTime(Key::TimeMediaDetected);
 }
 
-
 bool FakeStorage::canPowerOff() const
 {
     return readBool(Key::CanPowerOff);
@@ -81,6 +80,9 @@ bool FakeStorage::safelyRemove()
 void FakeStorage::finishRemoval(const FakeDevice::OperationResult &result)
 {
     m_removing = false;
+    // Every unmount and unplug below runs the application's slots, which may take the drive
+    // out; this object and the facades that would relay the outcome then are gone.
+    const QPointer<FakeStorage> self(this);
     const QString udi = hostDevice()->udi();
     const QPointer<FakeManager> machine = qobject_cast<FakeManager *>(hostDevice()->machine());
     Corvane::ErrorType error = result.error;
@@ -96,6 +98,8 @@ void FakeStorage::finishRemoval(const FakeDevice::OperationResult &result)
                                        "medium ejected");
         } else {
             error = releaseChildren(machine, &errorData);
+            if (!self)
+                return;
         }
     }
     if (error != Corvane::NoError || !powerOff) {
@@ -103,6 +107,8 @@ void FakeStorage::finishRemoval(const FakeDevice::OperationResult &result)
             const QStringList media = machine->childUdis(udi);
             for (const QString &medium : media)
                 machine->unplug(medium, FakeManager::WithChildren);
+            if (!self)
+                return;
         }
         Q_EMIT safelyRemoveDone(error, errorData, udi);
         return;
