@@ -13,15 +13,15 @@ using namespace Corvane;
 
 namespace {
 
-// Printed text that is meant to come back unchanged. Quoted values are not escaped when
-// printed, so a backslash in one is read as an escape; a NUL ends the text; an invalid operand
-// prints as "False", which is no predicate.
+// Printed text that is meant to come back unchanged. A NUL ends the text; an invalid operand
+// prints as "False", which is no predicate. (A doubled quote inside a value turns the state
+// twice, so it stays quoted.)
 bool meantToRoundTrip(const QString &text)
 {
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        if (c == 0 || c == u'\\')
+        if (c == 0)
             return false;
         if (c == u'\'')
             quoted = !quoted;

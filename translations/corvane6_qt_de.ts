@@ -2,6 +2,85 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>Corvane::Backends::Linux::UDisksClient</name>
+    <message>
+        <source>%1 is an encrypted container that is locked already.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk service does not know %1; check that the device still exists.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 belongs to no drive that the disk service can eject.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk service can neither power off nor eject the drive of %1 (an internal disk); nothing was unmounted.</source>
+        <translation>Der Datenträgerdienst kann das Laufwerk von %1 weder ausschalten noch auswerfen (eine interne Platte); nichts wurde ausgehängt.</translation>
+    </message>
+    <message>
+        <source>%1 is an encrypted container that is unlocked already: mount the unlocked volume on it instead.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is an encrypted container and needs its passphrase: unlock it first (the desktop asks for the passphrase), then mount the unlocked volume that appears.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 holds no file system that the disk service can mount.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no system bus to reach the disk service with %1 (%2); check that the system&apos;s dbus-daemon runs, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the mount request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the unmount request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the eject request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the lock request</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the power-off request</source>
+        <translation>die Anfrage zum Ausschalten</translation>
+    </message>
+    <message>
+        <source>the request for its devices</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk service answered %1 with a reply of type &quot;%2&quot; where &quot;%3&quot; was expected; it may be a version this library does not know.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk service did not answer %1 within %2 seconds; check that udisksd is running and not stuck, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk service quit before it answered %1; check that udisksd is running, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk service (%1) is not running on the system bus: install udisks2 and start it (systemctl start udisks2), then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disk service refused %1 (%2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Corvane::DeviceInterface</name>
     <message>
         <source>Unknown</source>
@@ -67,6 +146,44 @@
         <source>Network Share</source>
         <comment>Network Share device type</comment>
         <translation>Netzwerkfreigabe</translation>
+    </message>
+</context>
+<context>
+    <name>Corvane::ErrorType</name>
+    <message>
+        <source>No error</source>
+        <comment>NoError</comment>
+        <translation>Kein Fehler</translation>
+    </message>
+    <message>
+        <source>Permission denied: the system did not allow the operation</source>
+        <comment>PermissionDenied</comment>
+        <translation>Zugriff verweigert: Das System hat den Vorgang nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>The device is busy: a program still uses it</source>
+        <comment>DeviceBusy</comment>
+        <translation>Das Gerät ist belegt: Ein Programm verwendet es noch</translation>
+    </message>
+    <message>
+        <source>The operation failed</source>
+        <comment>OperationFailed</comment>
+        <translation>Der Vorgang ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The operation was canceled</source>
+        <comment>OperationCanceled</comment>
+        <translation>Der Vorgang wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>An option of the request is not valid</source>
+        <comment>InvalidOption</comment>
+        <translation>Eine Option der Anfrage ist ungültig</translation>
+    </message>
+    <message>
+        <source>The driver or system service that does this is missing</source>
+        <comment>DriverMissing</comment>
+        <translation>Der Treiber oder Systemdienst dafür fehlt</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,10 @@ Pane {
         onSetupDone: (error) => pane.status = error === 0 ? "Mounted." : "Mounting failed (error " + error + ")."
         onTeardownDone: (error) => pane.status = error === 0 ? "Unmounted." : "Unmounting failed (error " + error + ")."
         onEjectDone: (error) => pane.status = error === 0 ? "Ejected." : "Ejecting failed (error " + error + ")."
+        onSafelyRemoveDone: (error, errorData) => pane.status = error === 0
+                            ? "The drive can be unplugged now."
+                            : "The drive cannot be removed: " + device.errorDescription(error)
+                              + (errorData ? " (" + errorData + ")" : "") + "."
     }
 
     function humanSize(bytes) {
@@ -27,6 +31,18 @@ Pane {
             ++unit
         }
         return (unit === 0 ? value : value.toFixed(1)) + " " + units[unit]
+    }
+
+    // The interfaces worth telling: every device offers the generic one.
+    function interfaces() {
+        return device.interfaceTypes.filter(t => t !== "GenericInterface")
+    }
+
+    // A raw property as people read it: sizes in units, other values as they are.
+    function propertyText(key, value) {
+        if (key === "size" && !isNaN(Number(value)) && Number(value) >= 1024)
+            return humanSize(Number(value)) + " (" + value + " bytes)"
+        return String(value)
     }
 
     function chargeStateName(state) {
@@ -58,10 +74,19 @@ Pane {
         visible: device.valid
         spacing: 12
 
-        Label {
-            text: device.displayName
-            font.pixelSize: 22
-            font.bold: true
+        RowLayout {
+            spacing: 10
+            DeviceIcon {
+                name: device.icon
+                interfaceTypes: device.interfaceTypes
+                removable: device.canSafelyRemove
+                size: 48
+            }
+            Label {
+                text: device.displayName
+                font.pixelSize: 22
+                font.bold: true
+            }
         }
 
         GridLayout {
@@ -69,16 +94,26 @@ Pane {
             columnSpacing: 16
             rowSpacing: 4
 
-            Label { text: "Vendor"; font.bold: true }
-            Label { text: device.vendor || "\u2014" }
-            Label { text: "Product"; font.bold: true }
-            Label { text: device.product }
+            // Only the fields the device has a value for.
+            Label { text: "Vendor"; font.bold: true; visible: device.vendor !== "" }
+            Label { text: device.vendor; visible: device.vendor !== "" }
+            Label {
+                text: "Product"; font.bold: true
+                visible: device.product !== "" && device.product !== device.displayName
+            }
+            Label {
+                text: device.product
+                visible: device.product !== "" && device.product !== device.displayName
+            }
             Label { text: "UDI"; font.bold: true }
             Label { text: device.udi; elide: Text.ElideMiddle; Layout.fillWidth: true }
-            Label { text: "Interfaces"; font.bold: true }
-            Label { text: device.interfaceTypes.join(", "); wrapMode: Text.WordWrap; Layout.fillWidth: true }
-            Label { text: "Icon"; font.bold: true }
-            Label { text: device.icon + (device.emblems.length ? "  (" + device.emblems.join(", ") + ")" : "") }
+            Label { text: "Interfaces"; font.bold: true; visible: pane.interfaces().length > 0 }
+            Label {
+                visible: pane.interfaces().length > 0
+                text: pane.interfaces().join(", ")
+                wrapMode: Text.WordWrap
+                Layout.fillWidth: true
+            }
 
             Label { text: "Mounted"; font.bold: true; visible: device.canSetup || device.canTeardown }
             Label {
@@ -116,6 +151,11 @@ Pane {
                 enabled: device.canEject
                 onClicked: pane.request("eject", device.eject())
             }
+            Button {
+                text: "Safely remove"
+                enabled: device.canSafelyRemove
+                onClicked: pane.request("safe removal", device.safelyRemove())
+            }
             Label { text: pane.status; Layout.leftMargin: 8 }
         }
 
@@ -124,13 +164,16 @@ Pane {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: Object.keys(device.properties).sort()
+            // Keys without a value tell nothing; they are left out.
+            model: Object.keys(device.properties).filter(key => {
+                const value = device.properties[key]
+                return value !== undefined && value !== null && String(value) !== ""
+            }).sort()
             delegate: Label {
                 required property string modelData
                 width: ListView.view.width
                 elide: Text.ElideRight
-                readonly property var value: device.properties[modelData]
-                text: modelData + " = " + (value === undefined ? "" : value)
+                text: modelData + " = " + pane.propertyText(modelData, device.properties[modelData])
                 font.family: "DejaVu Sans Mono"
             }
         }

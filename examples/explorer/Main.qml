@@ -51,14 +51,25 @@ ApplicationWindow {
                     // the roles are read through the row's model object.
                     implicitWidth: tree.width
                     highlighted: model.udi === window.selectedUdi
-                    contentItem: Label {
-                        elide: Text.ElideRight
-                        color: row.highlighted ? row.palette.highlightedText : row.palette.text
-                        text: row.model.display
-                              + (row.model.chargePercent !== undefined
-                                 ? "  \u2014 " + row.model.chargePercent + "%" : "")
-                              + (row.model.emblems.indexOf("emblem-mounted") >= 0
-                                 ? "  \u2014 mounted at " + row.model.filePath : "")
+                    contentItem: Row {
+                        spacing: 6
+                        DeviceIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: row.model.icon
+                            interfaceTypes: row.model.interfaceTypes
+                            removable: row.model.canSafelyRemove
+                            size: 20
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            elide: Text.ElideRight
+                            color: row.highlighted ? row.palette.highlightedText : row.palette.text
+                            text: row.model.display
+                                  + (row.model.chargePercent !== undefined
+                                     ? "  \u2014 " + row.model.chargePercent + "%" : "")
+                                  + (row.model.emblems.indexOf("emblem-mounted") >= 0
+                                     ? "  \u2014 mounted at " + row.model.filePath : "")
+                        }
                     }
                     onClicked: window.selectedUdi = model.udi
                 }

@@ -5,12 +5,16 @@
 //
 // --machine reads the devices from a machine file instead of the machine's own backends.
 // --screenshot renders the window once, saves it, and quits (use QT_QPA_PLATFORM=offscreen).
+#include "deviceiconprovider.h"
+
 #include <Corvane/DeviceTreeModel>
 #include <Corvane/FakeMachine>
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
@@ -56,12 +60,15 @@ void saveAfterFirstFrames(QQuickWindow *window, const QString &path)
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    // The command line is read before the application object exists, so that --help and
+    // mistakes in the options need no display.
     QCoreApplication::setApplicationName(QStringLiteral("corvane-explorer"));
-
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows the devices Corvane sees, live."));
-    parser.addHelpOption();
+    parser.setApplicationDescription(QStringLiteral(
+            "Shows the devices Corvane sees, live: the device tree and the details of one "
+            "device, with buttons to mount, unmount, eject and safely remove. Without "
+            "--machine it shows this computer."));
+    const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption machine(QStringLiteral("machine"),
                                      QStringLiteral("Read the devices from machine file FILE."),
                                      QStringLiteral("FILE"));
@@ -69,10 +76,50 @@ int main(int argc, char *argv[])
                                     QStringLiteral("Show the device UDI in the details pane."),
                                     QStringLiteral("UDI"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Save the window to FILE and quit."),
+                                        QStringLiteral("Save the window to FILE and quit (with "
+                                                       "QT_QPA_PLATFORM=offscreen, no display "
+                                                       "is needed)."),
                                         QStringLiteral("FILE"));
     parser.addOptions({machine, select, screenshot});
-    parser.process(app);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (!parser.parse(arguments)) {
+        QString error = parser.errorText();
+        if (error.endsWith(QLatin1Char('.')))
+            error.chop(1);
+        std::fprintf(stderr, "corvane-explorer: %s; see corvane-explorer --help.\n",
+                     qPrintable(error));
+        return 2;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        // Without an application object the parser knows no program name.
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("<executable_name>"), QStringLiteral("corvane-explorer"));
+        std::fputs(qPrintable(text), stdout);
+        return 0;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "corvane-explorer: there is no display to show the window on. "
+                             "Start it in a desktop session, or save a picture of the window "
+                             "with QT_QPA_PLATFORM=offscreen corvane-explorer --screenshot "
+                             "FILE.png.\n");
+        return 1;
+    }
+
+    QGuiApplication app(argc, argv);
+    // A session without an icon theme of its own (the offscreen platform, a bare window
+    // manager) looks in the data folders' icons, as a desktop does, for the GNOME theme and
+    // then the freedesktop.org base theme.
+    if (QIcon::themeName().isEmpty()) {
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths()
+                                   + QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                               QStringLiteral("icons"),
+                                                               QStandardPaths::LocateDirectory));
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+    }
 
     if (parser.isSet(machine)) {
         const QString file = parser.value(machine);
@@ -88,6 +135,7 @@ int main(int argc, char *argv[])
     }
 
     QQmlApplicationEngine engine;
+    engine.addImageProvider(QStringLiteral("deviceicon"), new DeviceIconProvider);
     engine.rootContext()->setContextProperty(
             QStringLiteral("machineName"),
             Corvane::FakeMachine::isActive()

@@ -3,11 +3,13 @@
 #include "deviceinterface_p.h"
 #include "interfacetype_p.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QSet>
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -162,6 +164,35 @@ DeviceInterface::Type DeviceInterface::stringToType(const QString &type)
             return static_cast<Type>(metaEnum.value(i));
     }
     return static_cast<Type>(-1);
+}
+
+QString errorDescription(ErrorType error)
+{
+    // One sentence each, as a message box or a log line shows it; the context is the
+    // enumeration's name, so the catalogs list them together.
+    static const struct {
+        const char *text;
+        const char *comment;
+    } descriptions[] = {
+        QT_TRANSLATE_NOOP3("Corvane::ErrorType", "No error", "NoError"),
+        QT_TRANSLATE_NOOP3("Corvane::ErrorType",
+                           "Permission denied: the system did not allow the operation",
+                           "PermissionDenied"),
+        QT_TRANSLATE_NOOP3("Corvane::ErrorType",
+                           "The device is busy: a program still uses it", "DeviceBusy"),
+        QT_TRANSLATE_NOOP3("Corvane::ErrorType", "The operation failed", "OperationFailed"),
+        QT_TRANSLATE_NOOP3("Corvane::ErrorType", "The operation was canceled",
+                           "OperationCanceled"),
+        QT_TRANSLATE_NOOP3("Corvane::ErrorType", "An option of the request is not valid",
+                           "InvalidOption"),
+        QT_TRANSLATE_NOOP3("Corvane::ErrorType",
+                           "The driver or system service that does this is missing",
+                           "DriverMissing"),
+    };
+    if (error >= std::size(descriptions))
+        return QString();
+    return QCoreApplication::translate("Corvane::ErrorType", descriptions[error].text,
+                                       descriptions[error].comment);
 }
 
 QString DeviceInterface::typeDescription(Type type)

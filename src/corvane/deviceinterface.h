@@ -9,13 +9,17 @@
 
 namespace Corvane {
 
+Q_NAMESPACE_EXPORT(CORVANE_EXPORT)
+
 class DeviceInterfacePrivate;
 class DevicePrivate;
 
 /*!
-    Error codes carried by the asynchronous *Done signals of storage access and optical drives.
-    The type is 32 bits wide and unsigned; it is registered with the meta-type system under
-    "Corvane::ErrorType" when the library is loaded, so it can travel over queued connections.
+    Error codes carried by the asynchronous *Done signals of storage access, optical drives and
+    storage drives. The type is 32 bits wide and unsigned; it is a meta-enum of the namespace
+    (QMetaEnum::fromType<Corvane::ErrorType>() gives the key names) and is registered with the
+    meta-type system under "Corvane::ErrorType" when the library is loaded, so it can travel
+    over queued connections. errorDescription() gives a translated text for each value.
 */
 enum ErrorType : quint32 {
     NoError = 0,
@@ -26,6 +30,15 @@ enum ErrorType : quint32 {
     InvalidOption = 5,
     DriverMissing = 6,
 };
+Q_ENUM_NS(ErrorType)
+
+/*!
+    A translated sentence for people that says what \a error means ("The device is busy"), in
+    the language of the catalogs installed at start-up; a null string for a value that is no
+    enumerator of ErrorType. The key name, for logs and machine-readable output, comes from
+    QMetaEnum::fromType<Corvane::ErrorType>().valueToKey().
+*/
+CORVANE_EXPORT QString errorDescription(ErrorType error);
 
 /*!
     \class Corvane::DeviceInterface
@@ -90,7 +103,5 @@ private:
 };
 
 } // namespace Corvane
-
-Q_DECLARE_METATYPE(Corvane::ErrorType)
 
 #endif

@@ -29,7 +29,9 @@ namespace Corvane {
 
     Everything beyond the machine file's behaviour is opt-in: storage accesses and optical
     drives answer synchronously until setOperationResult() (or the device's "setupResult",
-    "teardownResult" or "ejectResult" key) makes them answer as a real backend does; unplug()
+    "teardownResult" or "ejectResult" key) makes them answer as a real backend does (a storage
+    drive's safelyRemove() always answers later, with NoError unless the device's
+    "safelyRemoveResult" key or setOperationResult() say otherwise); unplug()
     takes one device unless asked for its children; devices added at run time are announced
     like plugged ones.
 
@@ -42,6 +44,7 @@ namespace Corvane {
 */
 class CORVANE_EXPORT FakeMachine
 {
+    Q_GADGET
 public:
     /*! True when the calling thread's devices come from a fake machine. */
     static bool isActive();
@@ -61,6 +64,7 @@ public:
         DeviceOnly, //!< the device alone; its children stay
         WithChildren //!< the device and its descendants, deepest first, as hardware goes
     };
+    Q_ENUM(UnplugScope)
     /*! Takes the device \a udi out of the machine; with WithChildren its plugged descendants go
         first, deepest first, each with one DeviceNotifier::deviceRemoved. plug() of \a udi then
         brings them back after it, each after its parent. False when \a udi is not plugged. */
@@ -126,15 +130,21 @@ public:
     enum Operation {
         Setup, //!< StorageAccess::setup()
         Teardown, //!< StorageAccess::teardown()
-        Eject //!< OpticalDrive::eject()
+        Eject, //!< OpticalDrive::eject()
+        SafelyRemove //!< StorageDrive::safelyRemove(), which always answers later
     };
+    Q_ENUM(Operation)
     /*! Makes \a operation of the device \a udi answer as a real backend does: the call emits the
-        request signal (setupRequested, teardownRequested, ejectRequested) and returns true;
-        after \a delayMs milliseconds (0 allowed), from the event loop, a success stores the new
-        state with its usual signals (accessibilityChanged; for an eject, the drive's discs are
-        taken out), and then the Done signal carries \a error and \a errorData. One request at a
-        time: a second call while one is pending returns false. The setting stays while the
-        device is plugged and wins over the device's keys. False when \a udi is not plugged. */
+        request signal (setupRequested, teardownRequested, ejectRequested,
+        safelyRemoveRequested) and returns true; after \a delayMs milliseconds (0 allowed),
+        from the event loop, a success stores the new state with its usual signals
+        (accessibilityChanged; for an eject, the drive's discs are taken out; for a safe
+        removal, the drive's volumes are unmounted and the drive or its medium leaves the
+        machine), and then the Done signal carries \a error and \a errorData (a removal that
+        powers the drive off reports before the drive leaves). An error changes nothing. One
+        request at a time: a second call while one is pending returns false. The setting stays
+        while the device is plugged and wins over the device's keys. False when \a udi is not
+        plugged. */
     static bool setOperationResult(const QString &udi, Operation operation, ErrorType error,
                                    const QVariant &errorData = QVariant(), int delayMs = 0);
     /*! Forgets the setting of setOperationResult(): the operation answers as the device's keys

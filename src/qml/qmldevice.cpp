@@ -43,6 +43,21 @@ Device ejectingDrive(const Device &device)
     return Device();
 }
 
+// The drive that holds device: the device itself, or the nearest drive above it. A parent
+// cycle of a described machine ends the walk where it comes back.
+Device holdingDrive(const Device &device)
+{
+    QStringList seen;
+    Device at = device;
+    while (at.isValid() && !seen.contains(at.udi())) {
+        if (at.isDeviceInterface(Type::StorageDrive))
+            return at;
+        seen.append(at.udi());
+        at = at.parent();
+    }
+    return Device();
+}
+
 } // namespace
 
 QmlDevice::QmlDevice(QObject *parent)
@@ -90,6 +105,7 @@ void QmlDevice::attach()
         return meta.method(meta.indexOfSlot("refresh()"));
     }();
     m_watched.removeAll(nullptr);
+    m_removalWatched.removeAll(nullptr);
     for (Type type : interfaceTypeList()) {
         DeviceInterface *facade = m_device.isDeviceInterface(type)
                 ? m_device.asDeviceInterface(type)
@@ -120,6 +136,15 @@ void QmlDevice::attach()
         connect(optical, &OpticalDrive::ejectDone, this,
                 [this](ErrorType error, const QVariant &data) {
                     Q_EMIT ejectDone(int(error), data);
+                });
+    }
+    // The drive's facade is watched apart from the device's own, which may be the same.
+    Device holder = holdingDrive(m_device);
+    if (auto *storage = holder.as<StorageDrive>(); storage && !m_removalWatched.contains(storage)) {
+        m_removalWatched.append(storage);
+        connect(storage, &StorageDrive::safelyRemoveDone, this,
+                [this](ErrorType error, const QVariant &data) {
+                    Q_EMIT safelyRemoveDone(int(error), data);
                 });
     }
 }
@@ -249,6 +274,12 @@ bool QmlDevice::canEject() const
     return ejectingDrive(m_device).isValid();
 }
 
+bool QmlDevice::canSafelyRemove() const
+{
+    const auto *drive = holdingDrive(m_device).as<StorageDrive>();
+    return drive && (drive->canPowerOff() || drive->isRemovable());
+}
+
 QString QmlDevice::label() const
 {
     const auto *volume = facade<StorageVolume>();
@@ -299,4 +330,16 @@ bool QmlDevice::eject()
     Device drive = ejectingDrive(m_device);
     auto *optical = drive.as<OpticalDrive>();
     return optical && optical->eject();
+}
+
+bool QmlDevice::safelyRemove()
+{
+    attach();
+    auto *drive = holdingDrive(m_device).as<StorageDrive>();
+    return drive && drive->safelyRemove();
+}
+
+QString QmlDevice::errorDescription(int error) const
+{
+    return error < 0 ? QString() : Corvane::errorDescription(ErrorType(error));
 }

@@ -39,6 +39,7 @@ class QmlDevice : public QObject
     Q_PROPERTY(bool canSetup READ canSetup NOTIFY canSetupChanged)
     Q_PROPERTY(bool canTeardown READ canTeardown NOTIFY canTeardownChanged)
     Q_PROPERTY(bool canEject READ canEject NOTIFY canEjectChanged)
+    Q_PROPERTY(bool canSafelyRemove READ canSafelyRemove NOTIFY canSafelyRemoveChanged)
 
     Q_PROPERTY(QString label READ label NOTIFY labelChanged)
     Q_PROPERTY(QString fileSystemType READ fileSystemType NOTIFY fileSystemTypeChanged)
@@ -74,6 +75,9 @@ public:
     bool canTeardown() const;
     // The device is an optical drive, or a disc in one.
     bool canEject() const;
+    // The drive that holds the device (the device itself, or the nearest drive above it) can
+    // be powered off or is removable.
+    bool canSafelyRemove() const;
 
     // StorageVolume, else StorageDrive for the size; empty or 0 without them.
     QString label() const;
@@ -89,6 +93,11 @@ public:
     Q_INVOKABLE bool setup();
     Q_INVOKABLE bool teardown();
     Q_INVOKABLE bool eject();
+    // Asks the backend to remove the drive that holds the device safely (StorageDrive::
+    // safelyRemove()); the outcome follows in safelyRemoveDone, or the drive goes away.
+    Q_INVOKABLE bool safelyRemove();
+    // The translated description of a Corvane::ErrorType value, for a status line.
+    Q_INVOKABLE QString errorDescription(int error) const;
 
 Q_SIGNALS:
     void udiChanged();
@@ -109,6 +118,7 @@ Q_SIGNALS:
     void canSetupChanged();
     void canTeardownChanged();
     void canEjectChanged();
+    void canSafelyRemoveChanged();
     void labelChanged();
     void fileSystemTypeChanged();
     void sizeChanged();
@@ -119,6 +129,7 @@ Q_SIGNALS:
     void setupDone(int error, const QVariant &errorData);
     void teardownDone(int error, const QVariant &errorData);
     void ejectDone(int error, const QVariant &errorData);
+    void safelyRemoveDone(int error, const QVariant &errorData);
 
 private Q_SLOTS:
     void refresh();
@@ -133,6 +144,7 @@ private:
     QVariantList m_values;
     // The facades connected so far, so that each is connected once.
     QList<QPointer<QObject>> m_watched;
+    QList<QPointer<QObject>> m_removalWatched;
 };
 
 #endif

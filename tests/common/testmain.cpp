@@ -4,6 +4,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QProcess>
 #include <QtCore/QScopedPointer>
@@ -169,6 +170,9 @@ bool joinOutput(const Output &output, const QByteArray &format, const QStringLis
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The tests see which machine file the library read, which an application sees only when
+    // it asks for it.
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.fake.debug=true"));
     const Arguments args = parseArguments(argc, argv);
 
     for (const QByteArray &selection : args.selections) {

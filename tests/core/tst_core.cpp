@@ -232,6 +232,23 @@ void tst_Core::errorTypeRegistered()
     QCOMPARE(type.sizeOf(), 4);
     QVERIFY(type.flags() & QMetaType::IsUnsignedEnumeration);
     QVERIFY(QMetaType::fromName("QMap<QString,int>").isValid());
+
+    // Every error has a key name and a description of its own; other values have neither.
+    const QMetaEnum names = QMetaEnum::fromType<Corvane::ErrorType>();
+    QCOMPARE(names.keyCount(), 7);
+    QCOMPARE(QLatin1String(names.valueToKey(Corvane::DriverMissing)),
+             QLatin1String("DriverMissing"));
+    QSet<QString> descriptions;
+    for (int i = 0; i < names.keyCount(); ++i) {
+        const QString description = Corvane::errorDescription(Corvane::ErrorType(names.value(i)));
+        QVERIFY2(!description.isEmpty(), names.key(i));
+        descriptions.insert(description);
+    }
+    QCOMPARE(descriptions.size(), names.keyCount());
+    QCOMPARE(Corvane::errorDescription(Corvane::DeviceBusy),
+             QStringLiteral("The device is busy: a program still uses it"));
+    QVERIFY(Corvane::errorDescription(Corvane::ErrorType(7)).isNull());
+    QVERIFY(Corvane::errorDescription(Corvane::ErrorType(0xffffffffu)).isNull());
 }
 
 void tst_Core::interfaceTypeTable()

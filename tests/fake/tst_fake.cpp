@@ -157,29 +157,45 @@ void tst_Fake::icon_data()
 {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("interfaces");
+    QTest::addColumn<QVariant>("own"); // the device's icon key; invalid for none
     QTest::addColumn<QString>("icon");
 
     const QString parent = fakeUdi("computer");
-    QTest::newRow("root whatever its interfaces") << QString() << "OpticalDrive" << "system";
-    QTest::newRow("optical before storage") << parent << "StorageDrive,OpticalDrive"
+    const QVariant none;
+    QTest::newRow("root whatever its interfaces") << QString() << "OpticalDrive" << none
+                                                  << "system";
+    QTest::newRow("optical before storage") << parent << "StorageDrive,OpticalDrive" << none
                                             << "cdrom-unmount";
-    QTest::newRow("media player") << parent << "PortableMediaPlayer,Camera" << "ipod-unmount";
-    QTest::newRow("camera") << parent << "Camera" << "camera-unmount";
-    QTest::newRow("processor") << parent << "Processor" << "cpu";
-    QTest::newRow("storage drive") << parent << "StorageDrive,Block" << "hdd-unmount";
-    QTest::newRow("block") << parent << "Block" << "blockdevice";
-    QTest::newRow("anything else") << parent << "Battery" << "hwinfo";
+    QTest::newRow("media player") << parent << "PortableMediaPlayer,Camera" << none
+                                  << "ipod-unmount";
+    QTest::newRow("camera") << parent << "Camera" << none << "camera-unmount";
+    QTest::newRow("processor") << parent << "Processor" << none << "cpu";
+    QTest::newRow("storage drive") << parent << "StorageDrive,Block" << none << "hdd-unmount";
+    QTest::newRow("block") << parent << "Block" << none << "blockdevice";
+    QTest::newRow("anything else") << parent << "Battery" << none << "hwinfo";
+    // A device's own icon wins over every rule; an empty one leaves them to decide.
+    QTest::newRow("own icon of a root") << QString() << "Block"
+                                        << QVariant(QStringLiteral("computer-laptop"))
+                                        << "computer-laptop";
+    QTest::newRow("own icon of a drive") << parent << "StorageDrive,Block"
+                                         << QVariant(QStringLiteral("drive-harddisk"))
+                                         << "drive-harddisk";
+    QTest::newRow("empty own icon") << parent << "StorageDrive" << QVariant(QString())
+                                    << "hdd-unmount";
 }
 
 void tst_Fake::icon()
 {
     QFETCH(QString, parent);
     QFETCH(QString, interfaces);
+    QFETCH(QVariant, own);
     QFETCH(QString, icon);
 
     PropertyMap map = props({{"interfaces", interfaces}});
     if (!parent.isEmpty())
         map.insert(QStringLiteral("parent"), parent);
+    if (own.isValid())
+        map.insert(QStringLiteral("icon"), own);
     QCOMPARE(FakeDevice(fakeUdi("d"), map).icon(), icon);
 }
 

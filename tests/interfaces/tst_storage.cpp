@@ -637,6 +637,11 @@ void tst_Storage::defaultsWithoutBackend()
     QSignalSpy done(drive.data(), &OpticalDrive::ejectDone);
     QVERIFY(!drive->eject());
     QCOMPARE(done.count(), 0);
+    QVERIFY(!drive->canPowerOff());
+    QSignalSpy removed(drive.data(), &StorageDrive::safelyRemoveDone);
+    QVERIFY(!drive->safelyRemove());
+    QCoreApplication::processEvents();
+    QCOMPARE(removed.count(), 0);
     QCOMPARE(drive->property("bus").toInt(), int(StorageDrive::Platform));
 
     QVERIFY(disc->isIgnored());
@@ -668,6 +673,11 @@ void tst_Storage::contractDefaultDetectionTimes()
     QVERIFY(drive->timeDetected().isNull());
     QVERIFY(drive->timeMediaDetected().isNull());
     QVERIFY(drive->property("timeDetected").toDateTime().isNull());
+    // A backend without safe removal answers no, and never reports one.
+    QVERIFY(!drive->canPowerOff());
+    QSignalSpy requested(drive, &StorageDrive::safelyRemoveRequested);
+    QVERIFY(!drive->safelyRemove());
+    QCOMPARE(requested.count(), 0);
 }
 
 void tst_Storage::ejectSignalsRelayed()

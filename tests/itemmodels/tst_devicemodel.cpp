@@ -116,6 +116,9 @@ void tst_DeviceModel::rows()
 
 void tst_DeviceModel::roleValues()
 {
+    // The disk can be safely removed, and so can the volumes on it, through it.
+    QVERIFY(FakeMachine::setProperty(fakeUdi("disk"), QStringLiteral("canPowerOff"),
+                                     QStringLiteral("true")));
     DeviceModel model;
     const QModelIndex home = model.index(model.indexOf(fakeUdi("home")));
     const QModelIndex battery = model.index(model.indexOf(fakeUdi("battery")));
@@ -140,6 +143,11 @@ void tst_DeviceModel::roleValues()
     QCOMPARE(disk.data(DeviceModel::VendorRole).toString(), QStringLiteral("Acme"));
     QCOMPARE(disk.data(DeviceModel::SizeRole).toULongLong(), 1000ull);
     QCOMPARE(disk.data(DeviceModel::RemovableRole).toBool(), false);
+    QCOMPARE(disk.data(DeviceModel::CanSafelyRemoveRole).toBool(), true);
+    QCOMPARE(home.data(DeviceModel::CanSafelyRemoveRole).toBool(), true);
+    QCOMPARE(battery.data(DeviceModel::CanSafelyRemoveRole).toBool(), false);
+    QCOMPARE(model.index(model.indexOf(fakeUdi("stick"))).data(DeviceModel::CanSafelyRemoveRole),
+             QVariant(false));
 
     QCOMPARE(battery.data(DeviceModel::ChargePercentRole).toInt(), 50);
     QCOMPARE(battery.data(DeviceModel::ChargeStateRole).toInt(), int(Battery::Discharging));
@@ -152,6 +160,7 @@ void tst_DeviceModel::roleValues()
     QCOMPARE(names.value(DeviceModel::UdiRole), QByteArray("udi"));
     QCOMPARE(names.value(DeviceModel::ChargePercentRole), QByteArray("chargePercent"));
     QCOMPARE(names.value(Qt::DisplayRole), QByteArray("display"));
+    QCOMPARE(names.value(DeviceModel::CanSafelyRemoveRole), QByteArray("canSafelyRemove"));
 }
 
 void tst_DeviceModel::plugAndUnplug()

@@ -13,6 +13,7 @@
 #include <Corvane/Battery>
 #include <Corvane/OpticalDrive>
 #include <Corvane/StorageAccess>
+#include <Corvane/StorageDrive>
 
 #include <QtCore/QProcess>
 #include <QtDBus/QDBusObjectPath>
@@ -25,6 +26,7 @@ using Corvane::Battery;
 using Corvane::Device;
 using Corvane::OpticalDrive;
 using Corvane::StorageAccess;
+using Corvane::StorageDrive;
 using namespace MockNames;
 
 namespace {
@@ -32,6 +34,8 @@ namespace {
 const QString Root = QStringLiteral("/org/nembra/corvane/udev");
 const QString StickUdi = LaptopTestbed::udi(
         "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host6/target6:0:0/6:0:0:0/block/sdb/sdb1");
+const QString StickDriveUdi = LaptopTestbed::udi(
+        "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host6/target6:0:0/6:0:0:0/block/sdb");
 const QString LockedUdi = LaptopTestbed::udi(
         "/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda/sda4");
 const QString DvdUdi = LaptopTestbed::udi(
@@ -71,6 +75,13 @@ public:
         connect(drive, &OpticalDrive::ejectDone, this, &Recorder::ejectDone);
     }
 
+    void watch(StorageDrive *drive)
+    {
+        connect(drive, &StorageDrive::safelyRemoveRequested, this,
+                [this](const QString &udi) { add(QStringLiteral("safelyRemoveRequested"), udi); });
+        connect(drive, &StorageDrive::safelyRemoveDone, this, &Recorder::safelyRemoveDone);
+    }
+
     int count(const QString &name) const
     {
         return int(std::count_if(events.cbegin(), events.cend(),
@@ -92,6 +103,7 @@ private:
     void setupDone(Corvane::ErrorType e, const QVariant &d, const QString &u) { done(QStringLiteral("setupDone"), e, d, u); }
     void teardownDone(Corvane::ErrorType e, const QVariant &d, const QString &u) { done(QStringLiteral("teardownDone"), e, d, u); }
     void ejectDone(Corvane::ErrorType e, QVariant d, const QString &u) { done(QStringLiteral("ejectDone"), e, d, u); }
+    void safelyRemoveDone(Corvane::ErrorType e, QVariant d, const QString &u) { done(QStringLiteral("safelyRemoveDone"), e, d, u); }
 };
 
 } // namespace
@@ -331,6 +343,58 @@ private Q_SLOTS:
         const QDBusMessage ejected =
                 sharedMockBus().mockCall(UDisks, UDisksRoot, QStringLiteral("EjectCount"), { DvdObject });
         QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);
+    }
+
+    void safelyRemoveTheStick()
+    {
+        const QString usb = QStringLiteral("/org/freedesktop/UDisks2/drives/usb");
+        call(UDisks, UDisksRoot, QStringLiteral("AddBlock"),
+             { QStringLiteral("sdb"), QStringLiteral("/dev/sdb"), QStringLiteral("8:16"), usb,
+               QString(), QString(), QStringList() });
+        call(UDisks, UDisksRoot, QStringLiteral("SetDriveCapabilities"),
+             { QVariant::fromValue(QDBusObjectPath(usb)), true, true });
+        Device drive(StickDriveUdi);
+        auto *facade = drive.as<StorageDrive>();
+        QVERIFY(facade);
+        // Before the service is asked anything, a drive on USB is taken to power off.
+        QVERIFY(facade->canPowerOff());
+        auto *access = Device(StickUdi).as<StorageAccess>();
+        QVERIFY(access->setup());
+        QTRY_VERIFY(access->isAccessible());
+
+        Recorder recorder;
+        recorder.watch(facade);
+        recorder.watch(access);
+        QVERIFY(facade->safelyRemove());
+        QVERIFY(!facade->safelyRemove());
+        QTRY_COMPARE(recorder.count(QStringLiteral("safelyRemoveDone")), 1);
+        QVERIFY2(recorder.lastError == Corvane::NoError, qPrintable(recorder.lastData));
+        QTRY_VERIFY(!access->isAccessible());
+        QTest::qWait(50);
+        QCOMPARE(recorder.count(QStringLiteral("safelyRemoveRequested")), 1);
+        QCOMPARE(recorder.events.constFirst(), QStringLiteral("safelyRemoveRequested ") + StickDriveUdi);
+        QCOMPARE(recorder.count(QStringLiteral("safelyRemoveDone")), 1);
+        const QDBusMessage off = sharedMockBus().mockCall(UDisks, UDisksRoot,
+                                                          QStringLiteral("PowerOffCount"), { usb });
+        QCOMPARE(off.arguments().value(0).toUInt(), 1u);
+        // The kernel still shows the drive (the testbed has no power switch); the service does
+        // not, and then the drive's own bus decides again.
+        QVERIFY(facade->canPowerOff());
+
+        // A drive the service cannot power off, with its medium fixed: refused, and the
+        // reason says so.
+        call(UDisks, UDisksRoot, QStringLiteral("AddDrive"), { QStringLiteral("usb") });
+        call(UDisks, UDisksRoot, QStringLiteral("AddBlock"),
+             { QStringLiteral("sdb"), QStringLiteral("/dev/sdb"), QStringLiteral("8:16"), usb,
+               QString(), QString(), QStringList() });
+        call(UDisks, UDisksRoot, QStringLiteral("SetDriveCapabilities"),
+             { QVariant::fromValue(QDBusObjectPath(usb)), false, false });
+        QTRY_VERIFY(!facade->canPowerOff());
+        QVERIFY(facade->safelyRemove());
+        QTRY_COMPARE(recorder.count(QStringLiteral("safelyRemoveDone")), 2);
+        QCOMPARE(recorder.lastError, Corvane::OperationFailed);
+        QVERIFY2(recorder.lastData.contains(QLatin1String("neither power off nor eject")),
+                 qPrintable(recorder.lastData));
     }
 
     void shellWaitsForTheOutcome()

@@ -363,6 +363,40 @@ private Q_SLOTS:
         QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);
     }
 
+    void releaseFollowsTheService_data()
+    {
+        QTest::addColumn<bool>("beforeTheRequest");
+        QTest::addColumn<int>("unmounts");
+
+        // The client knew the disc as mounted; the service no longer has it so.
+        QTest::newRow("unmounted before the request: read afresh, not asked") << true << 0;
+        QTest::newRow("unmounted just before its step: NotMounted counts as done") << false << 1;
+    }
+
+    void releaseFollowsTheService()
+    {
+        QFETCH(bool, beforeTheRequest);
+        QFETCH(int, unmounts);
+        UDisksClient client;
+        Outcome loading;
+        client.mount(QStringLiteral("/dev/none"), {}, this, loading.callback());
+        run(loading);
+        QVERIFY(client.knownDevices().contains(QStringLiteral("/dev/sr0")));
+        if (beforeTheRequest)
+            bus.mockCall(UDisks, UDisksRoot, QStringLiteral("ForgetMountPoints"),
+                         { QVariant::fromValue(QDBusObjectPath(Disc)) });
+        else
+            script(Disc, QStringLiteral("Unmount"), QStringLiteral("unmounted-elsewhere"));
+        Outcome outcome;
+        client.eject(QStringLiteral("/dev/sr0"), this, outcome.callback());
+        run(outcome);
+        QVERIFY2(outcome.result.error == Corvane::NoError, qPrintable(outcome.result.message));
+        QCOMPARE(callCount(Disc, QStringLiteral("Unmount")), unmounts);
+        const QDBusMessage ejected =
+                bus.mockCall(UDisks, UDisksRoot, QStringLiteral("EjectCount"), { DvdDrive });
+        QCOMPARE(ejected.arguments().value(0).toUInt(), 1u);
+    }
+
     void ejectStopsWhenUnmountFails()
     {
         script(Disc, QStringLiteral("Unmount"), QStringLiteral("error"),
@@ -374,6 +408,81 @@ private Q_SLOTS:
         QCOMPARE(outcome.result.error, Corvane::DeviceBusy);
         QCOMPARE(outcome.result.message, QStringLiteral("target is busy"));
         QCOMPARE(callCount(DvdDrive, QStringLiteral("Eject")), 0);
+    }
+
+    void powerOffOrEject_data()
+    {
+        QTest::addColumn<bool>("canPowerOff");
+        QTest::addColumn<bool>("ejectable");
+        QTest::addColumn<QString>("powerOffError");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("released"); // Lock calls, each after the clear side's Unmount
+        QTest::addColumn<uint>("poweredOff");
+        QTest::addColumn<uint>("ejected");
+
+        QTest::newRow("powers off after unmounting and locking")
+                << true << true << QString() << int(Corvane::NoError) << 1 << 1u << 0u;
+        QTest::newRow("ejects a drive that cannot power off")
+                << false << true << QString() << int(Corvane::NoError) << 1 << 0u << 1u;
+        QTest::newRow("refuses a drive that can do neither, nothing unmounted")
+                << false << false << QString() << int(Corvane::OperationFailed) << 0 << 0u << 0u;
+        QTest::newRow("the service refuses the power-off")
+                << true << true << QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorized")
+                << int(Corvane::PermissionDenied) << 1 << 0u << 0u;
+    }
+
+    void powerOffOrEject()
+    {
+        QFETCH(bool, canPowerOff);
+        QFETCH(bool, ejectable);
+        QFETCH(QString, powerOffError);
+        QFETCH(int, error);
+        QFETCH(int, released);
+        QFETCH(uint, poweredOff);
+        QFETCH(uint, ejected);
+
+        const QString usb = QStringLiteral("/org/freedesktop/UDisks2/drives/usb");
+        bus.mockCall(UDisks, UDisksRoot, QStringLiteral("AddCleartext"),
+                     { QStringLiteral("dm_0"), QStringLiteral("/dev/dm-0"), QStringLiteral("254:0"),
+                       Locked, QStringList{ QStringLiteral("/media/mock/private") } });
+        bus.mockCall(UDisks, UDisksRoot, QStringLiteral("SetDriveCapabilities"),
+                     { QVariant::fromValue(QDBusObjectPath(usb)), canPowerOff, ejectable });
+        if (!powerOffError.isEmpty())
+            script(usb, QStringLiteral("PowerOff"), QStringLiteral("error"),
+                   powerOffError + QStringLiteral("|not allowed"));
+
+        UDisksClient client;
+        bool known = true;
+        QVERIFY(!client.canPowerOff(QStringLiteral("/dev/sdb1"), &known));
+        QVERIFY(!known);
+        Outcome outcome;
+        client.powerOff(QStringLiteral("/dev/sdb1"), this, outcome.callback());
+        run(outcome);
+        QVERIFY2(int(outcome.result.error) == error, qPrintable(outcome.result.message));
+        QCOMPARE(bus.mockCall(UDisks, UDisksRoot, QStringLiteral("PowerOffCount"), { usb })
+                         .arguments().value(0).toUInt(),
+                 poweredOff);
+        if (poweredOff == 0) {
+            // The mock locks a container only once its clear side is unmounted, and then
+            // takes the clear side away; it powers off (and ejects) only a drive that holds
+            // nothing mounted or unlocked, so a drive switched off was released first.
+            QCOMPARE(callCount(Locked, QStringLiteral("Lock")), released);
+            if (released == 0)
+                QCOMPARE(callCount(QStringLiteral("/org/freedesktop/UDisks2/block_devices/dm_0"),
+                                   QStringLiteral("Unmount")),
+                         0);
+            QCOMPARE(bus.mockCall(UDisks, UDisksRoot, QStringLiteral("EjectCount"), { usb })
+                             .arguments().value(0).toUInt(),
+                     ejected);
+            // The drive is still there, and the client knows what it can do.
+            QCOMPARE(client.canPowerOff(QStringLiteral("/dev/sdb1"), &known), canPowerOff);
+            QVERIFY(known);
+        } else {
+            // Switched off, the drive leaves the service, and its answer with it.
+            QTRY_VERIFY(!client.knownDevices().contains(QStringLiteral("/dev/sdb1")));
+            QVERIFY(!client.canPowerOff(QStringLiteral("/dev/sdb1"), &known));
+            QVERIFY(!known);
+        }
     }
 
     void objectsFollowTheService()

@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
 '''A small stand-in for the system's disk service, for python3 -m dbusmock --template.
 
-It offers the object manager, drives (Drive.Eject), block devices (Block) with a file system
+It offers the object manager, drives (Drive.Eject, Drive.PowerOff), block devices (Block) with a file system
 (Filesystem.Mount/Unmount) or an encrypted container (Encrypted), and scripted misbehaviour
 per object and method: an error reply, no reply for a while, a reply of the wrong type, or the
 service quitting mid-request.
 
 Parameters (JSON given with -p): "mountinfo": a file to which Mount adds a mount table line
 and from which Unmount removes it, so that a program reading that file as its mount table sees
-the mount.
+the mount; "mountroot": the folder below which Mount places its mount points (default
+/media/mock), one folder named after the block object each.
 '''
 
 import os
@@ -34,11 +35,14 @@ ERROR = 'org.freedesktop.UDisks2.Error.'
 behaviours = {}
 # object path -> (MAJ:MIN, device file)
 blocks = {}
+# drive object path -> how often it was powered off
+powered_off = {}
 settings = {}
 
 
 def load(mock, parameters):
     settings['mountinfo'] = parameters.get('mountinfo', '')
+    settings['mountroot'] = parameters.get('mountroot', '/media/mock')
     mock.AddProperties(MAIN_IFACE, {'Version': dbus.String('2.9.4', variant_level=1)})
 
 
@@ -83,7 +87,7 @@ def mount(obj, options):
     if len(points) > 0:
         raise dbus.exceptions.DBusException('Device is already mounted', name=ERROR + 'AlreadyMounted')
     majmin, device = blocks[obj.path]
-    point = '/media/mock/' + obj.path.rsplit('/', 1)[1]
+    point = settings['mountroot'] + '/' + obj.path.rsplit('/', 1)[1]
     fstype = obj.props[BLOCK_IFACE]['IdType']
     extra = str(options.get('options', ''))
     flags = 'rw,relatime' + (',' + extra if extra else '')
@@ -93,6 +97,11 @@ def mount(obj, options):
 
 
 def unmount(obj, options):
+    if behaviours.get(obj.path, {}).get('Unmount', ('', ''))[0] == 'unmounted-elsewhere':
+        # Another program unmounted it a moment before this call.
+        rewrite_mountinfo(blocks[obj.path][0], None)
+        obj.UpdateProperties(FS_IFACE, {'MountPoints': dbus.Array([], signature='ay')})
+        raise dbus.exceptions.DBusException('Device is not mounted', name=ERROR + 'NotMounted')
     scripted(obj, 'Unmount')
     points = obj.props[FS_IFACE]['MountPoints']
     if len(points) == 0:
@@ -101,8 +110,9 @@ def unmount(obj, options):
     obj.UpdateProperties(FS_IFACE, {'MountPoints': dbus.Array([], signature='ay')})
 
 
-def eject(obj, options):
-    scripted(obj, 'Eject')
+def check_released(obj):
+    '''Refuses as the service does while a file system of the drive is mounted or one of its
+    containers is unlocked.'''
     for path, block in list(mockobject.objects.items()):
         props = block.props.get(BLOCK_IFACE)
         if not props or props['Drive'] != obj.path:
@@ -112,7 +122,28 @@ def eject(obj, options):
         for other in mockobject.objects.values():
             if other.props.get(BLOCK_IFACE, {}).get('CryptoBackingDevice') == path:
                 raise dbus.exceptions.DBusException(f'{path} is unlocked', name=ERROR + 'DeviceBusy')
+
+
+def eject(obj, options):
+    scripted(obj, 'Eject')
+    check_released(obj)
     obj.ejected = getattr(obj, 'ejected', 0) + 1
+
+
+def power_off(obj, options):
+    '''Switches the drive off: as the real service, refused for a drive that cannot, and once
+    off, the drive and its block devices leave the bus.'''
+    scripted(obj, 'PowerOff')
+    if not obj.props[DRIVE_IFACE]['CanPowerOff']:
+        raise dbus.exceptions.DBusException('The drive cannot be powered off',
+                                            name='org.freedesktop.UDisks2.Error.Failed')
+    check_released(obj)
+    powered_off[obj.path] = powered_off.get(obj.path, 0) + 1
+    manager = mockobject.objects[MAIN_OBJ]
+    for path, block in list(mockobject.objects.items()):
+        if block.props.get(BLOCK_IFACE, {}).get('Drive') == obj.path:
+            RemoveBlock(manager, path)
+    RemoveBlock(manager, obj.path)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='s', out_signature='o')
@@ -122,8 +153,10 @@ def AddDrive(self, name):
     self.AddObject(path, DRIVE_IFACE, {
         'Ejectable': dbus.Boolean(True, variant_level=1),
         'MediaRemovable': dbus.Boolean(True, variant_level=1),
+        'CanPowerOff': dbus.Boolean(False, variant_level=1),
     }, [])
     mockobject.objects[path].AddMethod(DRIVE_IFACE, 'Eject', 'a{sv}', '', eject)
+    mockobject.objects[path].AddMethod(DRIVE_IFACE, 'PowerOff', 'a{sv}', '', power_off)
     self.object_manager_emit_added(path)
     return path
 
@@ -194,13 +227,36 @@ def RemoveBlock(self, path):
 def SetBehaviour(self, path, method, behaviour, argument):
     '''Scripts how the object's method answers from now on: "" normally, "error" with argument
     "ERROR_NAME|message", "hang" for argument seconds before answering, "die" quits the service,
-    "wrong-type" answers with an integer.'''
+    "wrong-type" answers with an integer; for Unmount, "unmounted-elsewhere" unmounts and then
+    answers NotMounted, as when another program was quicker.'''
     if behaviour == 'wrong-type':
         obj = mockobject.objects[path]
-        iface = DRIVE_IFACE if method == 'Eject' else FS_IFACE
+        iface = DRIVE_IFACE if method in ('Eject', 'PowerOff') else FS_IFACE
         obj.AddMethod(iface, method, 'a{sv}', 'i', lambda obj, options: dbus.Int32(42))
         return
     behaviours.setdefault(path, {})[method] = (behaviour, argument)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='obb', out_signature='')
+def SetDriveCapabilities(self, path, can_power_off, ejectable):
+    '''Sets the drive's CanPowerOff and Ejectable, announced with PropertiesChanged.'''
+    mockobject.objects[path].UpdateProperties(DRIVE_IFACE, {
+        'CanPowerOff': dbus.Boolean(can_power_off),
+        'Ejectable': dbus.Boolean(ejectable),
+    })
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
+def ForgetMountPoints(self, path):
+    '''Unmounts the file system without announcing it, as when the service's signal is still
+    on its way to a client.'''
+    mockobject.objects[path].props[FS_IFACE]['MountPoints'] = dbus.Array([], signature='ay')
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='u')
+def PowerOffCount(self, path):
+    '''How often the drive was powered off.'''
+    return powered_off.get(path, 0)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='u')

@@ -57,10 +57,16 @@ if(TARGET PkgConfig::Udev)
                 linux-dbus/mockbus.cpp
                 linux-dbus/mockbus.h
                 linux-dbus/tst_services.cpp
+                linux-dbus/tst_backupflow.cpp
+                ${PROJECT_SOURCE_DIR}/examples/stickbackup/stickbackup.cpp
+                ${PROJECT_SOURCE_DIR}/examples/stickbackup/stickbackup.h
             ENVIRONMENT
                 LD_PRELOAD=libumockdev-preload.so.0
         )
         target_link_libraries(tst_linux-services PRIVATE PkgConfig::Umockdev)
+        # The stick backup example, the same code as its own test on a described machine.
+        target_include_directories(tst_linux-services PRIVATE
+            ${PROJECT_SOURCE_DIR}/examples/stickbackup)
         target_compile_definitions(tst_linux-services PRIVATE QT_NO_KEYWORDS
             CORVANE_DBUS_TEMPLATES="${CMAKE_CURRENT_SOURCE_DIR}/linux-dbus"
             CORVANE_HW="$<TARGET_FILE:corvane-hw>")

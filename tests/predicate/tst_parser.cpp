@@ -152,6 +152,18 @@ void tst_Parser::parse_data()
     QTest::newRow("list with a gap") << "Battery.x == {'a',,'b'}" << "False" << error;
     QTest::newRow("list of integers") << "Battery.x == {1}" << "False" << error;
     QTest::newRow("empty string") << "Battery.x == ''" << "Battery.x == QString:" << none;
+    // A doubled quote inside a string is one quote; two strings in a row were never a query.
+    QTest::newRow("doubled quote") << "Battery.x == 'it''s'" << "Battery.x == QString:it's"
+                                   << none;
+    QTest::newRow("string of one quote") << "Battery.x == ''''" << "Battery.x == QString:'"
+                                         << none;
+    QTest::newRow("doubled quotes in a list")
+            << "Battery.x == {'a''b', '''', ''}" << "Battery.x == QStringList:a'b|'|" << none;
+    QTest::newRow("backslash before a doubled quote drops both")
+            << "Battery.x == 'a\\''b'" << "Battery.x == QString:ab" << none;
+    QTest::newRow("a doubled quote before the closing one")
+            << "[Battery.x == 'a''' AND IS Battery]"
+            << "and(Battery.x == QString:a', is Battery)" << none;
 
     // Integers beyond 32 bits keep their value in 64 bits; beyond that there is none.
     QTest::newRow("largest int") << "Battery.x == 2147483647" << "Battery.x == int:2147483647"

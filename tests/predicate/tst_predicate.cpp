@@ -50,6 +50,8 @@ private Q_SLOTS:
     void constructorsByName();
     void toString_data();
     void toString();
+    void stringsRoundTrip_data();
+    void stringsRoundTrip();
     void combination();
     void copiesAreDeep();
     void moveAndSwap();
@@ -159,8 +161,12 @@ void tst_Predicate::toString_data()
     QTest::newRow("string") << Predicate(DeviceInterface::StorageVolume, "usage",
                                          QStringLiteral("FileSystem"))
                             << "StorageVolume.usage == 'FileSystem'";
-    QTest::newRow("quotes are not escaped")
-        << Predicate(DeviceInterface::Block, "x", QStringLiteral("it's\\")) << "Block.x == 'it's\\'";
+    QTest::newRow("quotes doubled, backslashes escaped")
+        << Predicate(DeviceInterface::Block, "x", QStringLiteral("it's\\"))
+        << "Block.x == 'it''s\\\\'";
+    QTest::newRow("list items quoted alike")
+        << Predicate(DeviceInterface::Block, "x", QStringList{"it's", "a\\b"})
+        << "Block.x == {'it''s', 'a\\\\b'}";
     QTest::newRow("double is quoted") << Predicate(DeviceInterface::Battery, "x", 3.5)
                                       << "Battery.x == '3.5'";
     QTest::newRow("invalid value") << Predicate(DeviceInterface::Battery, "x", QVariant())
@@ -197,6 +203,28 @@ void tst_Predicate::toString()
     QFETCH(Predicate, predicate);
     QFETCH(QString, text);
     QCOMPARE(predicate.toString(), text);
+}
+
+void tst_Predicate::stringsRoundTrip_data()
+{
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("a quote") << QVariant(QStringLiteral("it's"));
+    QTest::newRow("quotes only") << QVariant(QStringLiteral("''"));
+    QTest::newRow("backslash before a quote") << QVariant(QStringLiteral("a\\'b\\"));
+    QTest::newRow("escape letters stay letters") << QVariant(QStringLiteral("\\n\\t"));
+    QTest::newRow("line break and tab") << QVariant(QStringLiteral("a\nb\tc"));
+    QTest::newRow("list") << QVariant(QStringList{"it's", "", "\\", "'"});
+}
+
+void tst_Predicate::stringsRoundTrip()
+{
+    QFETCH(QVariant, value);
+    const Predicate predicate(DeviceInterface::StorageVolume, "label", value);
+    const Predicate again = Predicate::fromString(predicate.toString());
+    QVERIFY2(again.isValid(), qPrintable(predicate.toString()));
+    QCOMPARE(again.matchingValue(), value);
+    QCOMPARE(again.toString(), predicate.toString());
 }
 
 void tst_Predicate::combination()

@@ -48,6 +48,8 @@ TestCase {
         compare(nothing.interfaceTypes, [])
         compare(nothing.setup(), false)
         compare(nothing.eject(), false)
+        compare(nothing.canSafelyRemove, false)
+        compare(nothing.safelyRemove(), false)
     }
 
     function test_setupAndTeardown() {
@@ -90,6 +92,26 @@ TestCase {
         verify(stick.setup())
         compare(stick.accessible, true)
         verify(stick.teardown())
+    }
+
+    function test_safelyRemove() {
+        compare(home.canSafelyRemove, false)
+        verify(machine.setProperty("disk", "canPowerOff", "true"))
+        compare(home.canSafelyRemove, true)
+        const done = createTemporaryObject(spyComponent, this, { target: home, signalName: "safelyRemoveDone" })
+        // A volume removes the drive it is on: its file systems are unmounted, then the drive
+        // powers off and leaves with them.
+        verify(home.safelyRemove())
+        done.wait(2000)
+        compare(done.count, 1)
+        compare(done.signalArguments[0][0], 0)
+        tryCompare(home, "valid", false)
+        compare(home.errorDescription(2), "The device is busy: a program still uses it")
+        verify(machine.plug("disk"))
+        compare(home.accessible, false)
+        verify(machine.setProperty("home", "isMounted", "true"))
+        verify(machine.setProperty("disk", "canPowerOff", "false"))
+        compare(home.accessible, true)
     }
 
     function test_newUdi() {

@@ -12,7 +12,9 @@
 #include <corvane/interfaces/battery.h>
 #include <corvane/interfaces/opticaldrive.h>
 #include <corvane/interfaces/storageaccess.h>
+#include <corvane/interfaces/storagedrive.h>
 
+#include <QtCore/QMetaEnum>
 #include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -112,6 +114,50 @@ private:
     }
 };
 
+// What an application sees while a drive is removed: the drive's signals, every storage
+// access of the machine and the notifier's removals, in order, with udis by their last part.
+class RemovalRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RemovalRecorder(const QString &driveUdi)
+        : drive(Device(driveUdi).as<StorageDrive>())
+    {
+        connect(drive, &StorageDrive::safelyRemoveRequested, this,
+                [this](const QString &udi) { add(QStringLiteral("requested"), udi); });
+        connect(drive, &StorageDrive::safelyRemoveDone, this,
+                [this](ErrorType error, const QVariant &data, const QString &udi) {
+                    QString text = QStringLiteral("done ") + name(udi) + u' '
+                            + QLatin1String(QMetaEnum::fromType<ErrorType>().valueToKey(error));
+                    if (data.isValid())
+                        text += QStringLiteral(" '%1'").arg(data.toString());
+                    events.append(text);
+                    Q_EMIT finished();
+                });
+        const QList<Device> accesses = Device::listFromType(DeviceInterface::StorageAccess);
+        for (const Device &device : accesses) {
+            connect(device.as<StorageAccess>(), &StorageAccess::accessibilityChanged, this,
+                    [this](bool accessible, const QString &udi) {
+                        add(accessible ? QStringLiteral("accessible")
+                                       : QStringLiteral("inaccessible"),
+                            udi);
+                    });
+        }
+        connect(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved, this,
+                [this](const QString &udi) { add(QStringLiteral("removed"), udi); });
+    }
+
+    QPointer<StorageDrive> drive;
+    QStringList events;
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    static QString name(const QString &udi) { return udi.section(QLatin1Char('/'), -1); }
+    void add(const QString &what, const QString &udi) { events.append(what + u' ' + name(udi)); }
+};
+
 QStringList removedOrAdded(const QSignalSpy &spy)
 {
     QStringList udis;
@@ -135,6 +181,9 @@ private Q_SLOTS:
     void pendingRequestRefusesASecond();
     void misspeltResultsFail();
     void ejectTakesTheDiscOut();
+    void safelyRemoveReleasesTheDrive_data();
+    void safelyRemoveReleasesTheDrive();
+    void safelyRemoveOneAtATime();
 
     void batteryModelSeesEverySignal_data();
     void batteryModelSeesEverySignal();
@@ -307,6 +356,127 @@ void tst_TestDouble::ejectTakesTheDiscOut()
     QCOMPARE(done.at(1).at(1), QVariant(QStringLiteral("in use")));
     QVERIFY(Device(disc).isValid());
     QVERIFY(!FakeMachine::pressEjectButton(fakeUdi("usb")));
+}
+
+void tst_TestDouble::safelyRemoveReleasesTheDrive_data()
+{
+    QTest::addColumn<QString>("drive");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("driveStays");
+    QTest::addColumn<QStringList>("stillMounted");
+
+    QTest::newRow("stick powers off after its volumes and container")
+            << QStringLiteral("stick")
+            << QStringList{"requested stick", "inaccessible stick_clear",
+                           "inaccessible stick_data", "removed stick_clear",
+                           "done stick NoError", "removed stick_crypt", "removed stick_data",
+                           "removed stick"}
+            << false << QStringList();
+    QTest::newRow("card reader ejects its card and stays")
+            << QStringLiteral("reader")
+            << QStringList{"requested reader", "inaccessible reader_card",
+                           "removed reader_card", "done reader NoError"}
+            << true << QStringList();
+    QTest::newRow("internal disk can do neither: nothing unmounted")
+            << QStringLiteral("disk")
+            << QStringList{"requested disk",
+                           "done disk OperationFailed 'the drive can neither be powered off nor "
+                           "have its medium ejected'"}
+            << true << QStringList{"disk_root"};
+    QTest::newRow("error of the machine file: nothing unmounted")
+            << QStringLiteral("busy")
+            << QStringList{"requested busy", "done busy DeviceBusy 'files on it are open'"}
+            << true << QStringList{"busy_data"};
+}
+
+void tst_TestDouble::safelyRemoveReleasesTheDrive()
+{
+    QFETCH(QString, drive);
+    QFETCH(QStringList, events);
+    QFETCH(bool, driveStays);
+    QFETCH(QStringList, stillMounted);
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Parsing fake"));
+    useMachine(QStringLiteral("safe-removal.xml"));
+    const QString udi = fakeUdi(drive.toLatin1().constData());
+    RemovalRecorder recorder(udi);
+    QVERIFY(recorder.drive);
+    QSignalSpy finished(&recorder, &RemovalRecorder::finished);
+    QVERIFY(recorder.drive->safelyRemove());
+    // Only the request before the event loop runs.
+    QCOMPARE(recorder.events, QStringList{events.constFirst()});
+    QVERIFY(finished.wait(2000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(recorder.events, events);
+    QCOMPARE(Device(udi).isValid(), driveStays);
+    QCOMPARE(bool(recorder.drive), driveStays);
+    for (const QString &volume : stillMounted)
+        QVERIFY(Device(fakeUdi(volume.toLatin1().constData())).as<StorageAccess>()->isAccessible());
+    // Exactly once.
+    QTest::qWait(20);
+    QCOMPARE(finished.count(), 1);
+
+    if (!driveStays) {
+        // Plugged back, the drive comes with what it held and can be removed again.
+        QVERIFY(FakeMachine::plug(udi));
+        QVERIFY(Device(fakeUdi("stick_data")).isValid());
+        RemovalRecorder again(udi);
+        QSignalSpy finishedAgain(&again, &RemovalRecorder::finished);
+        QVERIFY(again.drive->safelyRemove());
+        QVERIFY(finishedAgain.wait(2000));
+        QCOMPARE(again.events.at(again.events.size() - 4), QStringLiteral("done stick NoError"));
+    }
+    useMachine(QStringLiteral("removable-media.xml"));
+}
+
+void tst_TestDouble::safelyRemoveOneAtATime()
+{
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Parsing fake"));
+    useMachine(QStringLiteral("safe-removal.xml"));
+    const QString stick = fakeUdi("stick");
+    auto *drive = Device(stick).as<StorageDrive>();
+    QVERIFY(drive->canPowerOff());
+    QVERIFY(!Device(fakeUdi("reader")).as<StorageDrive>()->canPowerOff());
+
+    // A test's result wins over the keys, and an error changes nothing.
+    QVERIFY(FakeMachine::setOperationResult(stick, FakeMachine::SafelyRemove, PermissionDenied,
+                                            QStringLiteral("not at the console"), 5));
+    QSignalSpy done(drive, &StorageDrive::safelyRemoveDone);
+    QSignalSpy requested(drive, &StorageDrive::safelyRemoveRequested);
+    QVERIFY(drive->safelyRemove());
+    QVERIFY(!drive->safelyRemove());
+    QCOMPARE(requested.count(), 1);
+    QVERIFY(done.wait(2000));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<ErrorType>(), PermissionDenied);
+    QCOMPARE(done.at(0).at(1), QVariant(QStringLiteral("not at the console")));
+    QCOMPARE(done.at(0).at(2).toString(), stick);
+    QVERIFY(Device(fakeUdi("stick_data")).as<StorageAccess>()->isAccessible());
+
+    // A broken drive refuses at once; one broken while its removal is pending fails.
+    QVERIFY(FakeMachine::clearOperationResult(stick, FakeMachine::SafelyRemove));
+    QVERIFY(FakeMachine::setBroken(stick, true));
+    QVERIFY(!drive->safelyRemove());
+    QVERIFY(FakeMachine::setBroken(stick, false));
+    QVERIFY(drive->safelyRemove());
+    QVERIFY(FakeMachine::setBroken(stick, true));
+    QVERIFY(done.wait(2000));
+    QCOMPARE(done.at(1).at(0).value<ErrorType>(), OperationFailed);
+    QVERIFY(Device(stick).isValid());
+    QCOMPARE(requested.count(), 2);
+
+    // An application that pulls the drive out while its volumes are unmounted ends the
+    // removal: the drive and its facades are gone, and nothing more is told.
+    QVERIFY(FakeMachine::setBroken(stick, false));
+    auto *data = Device(fakeUdi("stick_data")).as<StorageAccess>();
+    connect(data, &StorageAccess::accessibilityChanged, this,
+            [stick] { FakeMachine::unplug(stick, FakeMachine::WithChildren); });
+    QPointer<StorageDrive> guarded(drive);
+    QVERIFY(drive->safelyRemove());
+    QTRY_VERIFY(!Device(stick).isValid());
+    QVERIFY(!guarded);
+    QTest::qWait(20);
+    useMachine(QStringLiteral("removable-media.xml"));
 }
 
 void tst_TestDouble::batteryModelSeesEverySignal_data()

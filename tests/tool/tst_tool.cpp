@@ -151,6 +151,8 @@ private Q_SLOTS:
     void shellJsonAndBadLines();
     void shellNamesAndAliases_data();
     void shellNamesAndAliases();
+    void shellWaitsForSafeRemoval();
+    void quietOnAGoodRun();
 
     void checkFindsEverySpoilingAtOnce_data();
     void checkFindsEverySpoilingAtOnce();
@@ -301,6 +303,19 @@ void tst_Tool::commands_data()
             << QStringList{"err:corvane-hw: usage: corvane-hw types \\(no arguments\\) "
                            "\\('extra' is one argument too many\\); run 'corvane-hw types "
                            "--help' for details"};
+    const QString removal = testData(QStringLiteral("safe-removal.xml"));
+    QTest::newRow("remove powers a stick off")
+            << QStringList{"--machine", removal, "remove", "stick"} << QString() << 0
+            << QStringList{udi("stick") + ": removed safely; it can be unplugged now"};
+    QTest::newRow("remove that the drive answers with an error")
+            << QStringList{"--machine", removal, "remove", "busy"} << QString() << 1
+            << QStringList{"err:corvane-hw: cannot safely remove '" + udi("busy")
+                           + "': The device is busy: a program still uses it \\(DeviceBusy\\): "
+                             "files on it are open"};
+    QTest::newRow("remove of a volume names its drive")
+            << QStringList{"--machine", removal, "remove", "stick_data"} << QString() << 1
+            << QStringList{"err:.*'" + udi("stick_data") + "' is no drive; it is on the drive "
+                           "'stick': run 'corvane-hw remove stick'"};
     QTest::newRow("one argument too many")
             << QStringList{"show", "acpi_BAT0", "extra"} << QString() << 2
             << QStringList{"err:corvane-hw: usage: corvane-hw show UDI \\('extra' is one "
@@ -625,6 +640,86 @@ void tst_Tool::shellNamesAndAliases()
              qPrintable(byName.join(u'\n')));
     QCOMPARE(printed(aliasLine), byName);
     QVERIFY(name != alias);
+}
+
+void tst_Tool::shellWaitsForSafeRemoval()
+{
+    const QByteArray script = "result reader safely-remove PermissionDenied 5 not at the console\n"
+                              "safely-remove reader\n"
+                              "result reader safely-remove clear\n"
+                              "safely-remove reader\n"
+                              "safely-remove reader_card\n";
+    const Run run = runTool({"--machine", testData(QStringLiteral("safe-removal.xml")), "shell"},
+                            QString(), script);
+    QCOMPARE(run.exitCode, 1);
+    const QString reader = udi("reader");
+    const QString card = udi("reader_card");
+    const QStringList expected = {
+            "> result reader safely-remove PermissionDenied 5 not at the console",
+            "result " + reader + ": done",
+            "> safely-remove reader",
+            "[safelyRemoveRequested] " + reader,
+            "safely-remove " + reader + ": requested",
+            "[safelyRemoveDone] " + reader + " PermissionDenied \"not at the console\"",
+            "> result reader safely-remove clear",
+            "result " + reader + ": done",
+            "> safely-remove reader",
+            "[safelyRemoveRequested] " + reader,
+            "safely-remove " + reader + ": requested",
+            "[propertyChanged] " + card + " isMounted=PropertyModified",
+            "[accessibilityChanged] " + card + " not accessible",
+            "[deviceRemoved] " + card,
+            "[safelyRemoveDone] " + reader + " NoError",
+            "> safely-remove reader_card",
+    };
+    QCOMPARE(run.lines(), expected);
+    QVERIFY2(run.err.contains(QLatin1String("no device '") + card), qPrintable(run.err));
+}
+
+void tst_Tool::quietOnAGoodRun()
+{
+    // Every command that succeeds on a fake machine writes nothing to standard error, nor
+    // does an application that reads one; what a user turns on with QT_LOGGING_RULES shows.
+    const QString removal = testData(QStringLiteral("safe-removal.xml"));
+    const QList<QStringList> runs = {
+            {"list"}, {"tree"}, {"show", "acpi_BAT0"}, {"query", "IS StorageAccess"},
+            {"path", "/home"}, {"types"}, {"check"}, {"record", "--anonymize"}, {"list", "--json"},
+            {"--machine", removal, "remove", "stick"}};
+    for (const QStringList &arguments : runs) {
+        const Run run = runTool(arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(arguments.join(u' ')));
+        QVERIFY2(run.err.isEmpty(), qPrintable(arguments.join(u' ') + QStringLiteral(": ") + run.err));
+    }
+    const Run shell = runTool({"shell"}, QString(),
+                              "mount volume_label_PHOTOS\nunmount volume_label_PHOTOS\n"
+                              "safely-remove storage_serial_USB0042\n");
+    QCOMPARE(shell.exitCode, 0);
+    QCOMPARE(shell.err, QString());
+
+    const auto application = [](const QString &rules) {
+        QProcess app;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CORVANE_FAKEHW"), QStringLiteral(CORVANE_HW_SAMPLE));
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (!rules.isEmpty())
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        app.setProcessEnvironment(environment);
+        app.start(QStringLiteral(CORVANE_CONTROL_APP), QStringList());
+        app.waitForStarted();
+        app.closeWriteChannel();
+        app.waitForFinished(20000);
+        return QString::fromUtf8(app.readAllStandardError());
+    };
+    QCOMPARE(application(QString()), QString());
+    QVERIFY(application(QStringLiteral("corvane.fake.debug=true"))
+                    .contains(QLatin1String("Parsing fake computer XML")));
+    qputenv("QT_LOGGING_RULES", "corvane.fake.debug=true");
+    const Run noted = runTool({"list"});
+    qunsetenv("QT_LOGGING_RULES");
+    QVERIFY2(noted.err.startsWith(QLatin1String("corvane-hw: note: void Corvane::Backends::Fake::"
+                                                 "FakeManager::parseMachineFile() Parsing fake "
+                                                 "computer XML:")),
+             qPrintable(noted.err));
 }
 
 void tst_Tool::shellJsonAndBadLines()

@@ -60,7 +60,7 @@ _corvane_hw()
     fi
 
     case $command in
-        show) _corvane_hw_udis ;;
+        show | remove) _corvane_hw_udis ;;
         check | path) _filedir ;;
     esac
 }

@@ -110,17 +110,17 @@ struct Invocation
     Commands &commands;
 };
 
-// The library reports the machine file it loads at debug level; the tool says nothing unless
-// something is wrong. The query parser's warnings are left out: the query command tells what
-// went wrong from the parse's error detail.
-void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+// The library's messages come through its logging categories, which show only warnings by
+// default; what a user turns on with QT_LOGGING_RULES is printed as a note. The query
+// parser's warnings are left out: the query command tells what went wrong from the parse's
+// error detail.
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    if (message.startsWith(QLatin1String("ERROR from corvane predicate parser: ")))
+    if (context.category && qstrcmp(context.category, "corvane.query") == 0)
         return;
     QTextStream err(stderr);
-    err << "corvane-hw: warning: " << Output::escaped(message) << '\n';
+    err << "corvane-hw: " << (type == QtDebugMsg || type == QtInfoMsg ? "note: " : "warning: ")
+        << Output::escaped(message) << '\n';
 }
 
 // The first argument that is neither an option nor an option's value.
@@ -173,6 +173,13 @@ void declareQuery(QCommandLineParser &parser, const Options &options)
 void declarePath(QCommandLineParser &parser, const Options &)
 {
     parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("A file path."));
+}
+
+void declareRemove(QCommandLineParser &parser, const Options &)
+{
+    parser.addPositionalArgument(QStringLiteral("UDI"),
+                                 QStringLiteral("The drive (see 'corvane-hw list --type "
+                                                "StorageDrive')."));
 }
 
 void declareCheck(QCommandLineParser &parser, const Options &)
@@ -291,6 +298,13 @@ int runPath(Invocation &in)
     if (const auto code = openMachine(in))
         return *code;
     return in.commands.path(in.arguments.constFirst());
+}
+
+int runRemove(Invocation &in)
+{
+    if (const auto code = openMachine(in))
+        return *code;
+    return in.commands.remove(DeviceDescription::resolveUdi(in.arguments.constFirst()));
 }
 
 int runTypes(Invocation &in)
@@ -481,6 +495,9 @@ const Command commandTable[] = {
         {"record", "[--output FILE] [--query PREDICATE] [--anonymize] [--timestamps]",
          "the machine as a machine file that the fake backend reads back", 0, 0, false,
          declareRecord, runRecord},
+        {"remove", "UDI",
+         "remove a drive safely: unmount its volumes, then power it off or eject it", 1, 1,
+         false, declareRemove, runRemove},
 };
 
 const Command *findCommand(const QString &name)
@@ -515,8 +532,8 @@ QString overview()
     text += QStringLiteral("\nRun 'corvane-hw COMMAND --help' for the options of one command. "
                            "UDIs may leave out the prefix %1/%2.\n"
                            "Exit status: 0 success, 1 nothing found (or problems found by "
-                           "check), 2 usage error or a machine that cannot be read, 3 the "
-                           "output could not be written.")
+                           "check, or a removal that failed), 2 usage error or a machine that "
+                           "cannot be read, 3 the output could not be written.")
                     .arg(DeviceDescription::fakeRoot(),
                          platformRoot.isEmpty()
                                  ? QString()

@@ -16,5 +16,23 @@ QDateTime StorageDrive::timeMediaDetected() const
     return QDateTime();
 }
 
+bool StorageDrive::canPowerOff() const
+{
+    return false;
+}
+
+bool StorageDrive::safelyRemove()
+{
+    return false;
+}
+
+void StorageDrive::safelyRemoveRequested(const QString &)
+{
+}
+
+void StorageDrive::safelyRemoveDone(Corvane::ErrorType, QVariant, const QString &)
+{
+}
+
 } // namespace Ifaces
 } // namespace Corvane

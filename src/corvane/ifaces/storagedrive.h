@@ -13,12 +13,15 @@
 #include <corvane/interfaces/storagedrive.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QVariant>
 
 namespace Corvane {
 namespace Ifaces {
 
 // A physical drive. Whether it is in use is not asked of the backend: the facade works it out
-// from the drive's children.
+// from the drive's children. Safely removing is optional: a backend that does not offer it
+// leaves canPowerOff(), safelyRemove() and the two signals out, and the bodies here answer
+// false or do nothing; one that offers it declares the signals as Qt signals of its own.
 class StorageDrive : public virtual Block
 {
 public:
@@ -33,6 +36,15 @@ public:
     // date-time.
     virtual QDateTime timeDetected() const;
     virtual QDateTime timeMediaDetected() const;
+    virtual bool canPowerOff() const;
+    // Starts unmounting the drive's file systems, locking its unlocked containers and powering
+    // it off (or ejecting its medium); the outcome is reported once by safelyRemoveDone().
+    virtual bool safelyRemove();
+
+protected:
+    virtual void safelyRemoveRequested(const QString &udi);
+    virtual void safelyRemoveDone(Corvane::ErrorType error, QVariant errorData,
+                                  const QString &udi);
 };
 
 } // namespace Ifaces

@@ -85,4 +85,16 @@ QDateTime StorageDrive::timeMediaDetected() const
                                             &Ifaces::StorageDrive::timeMediaDetected);
 }
 
+bool StorageDrive::canPowerOff() const
+{
+    Q_D(const DeviceInterface);
+    return d->forward<Ifaces::StorageDrive>(false, &Ifaces::StorageDrive::canPowerOff);
+}
+
+bool StorageDrive::safelyRemove()
+{
+    Q_D(DeviceInterface);
+    return d->forward<Ifaces::StorageDrive>(false, &Ifaces::StorageDrive::safelyRemove);
+}
+
 } // namespace Corvane

@@ -63,6 +63,8 @@ public:
         ChargeStateRole,            ///< "chargeState": int, a Battery::ChargeState value
         CanEjectRole,               ///< "canEject": bool, an OpticalDrive or a disc in one
         DeviceRole,                 ///< "device": the Corvane::Device handle, for C++ views
+        CanSafelyRemoveRole,        ///< "canSafelyRemove": bool, a StorageDrive that can power
+                                    ///< off or is removable, or a device below one
     };
     Q_ENUM(Roles)
 

@@ -10,6 +10,7 @@
 #include <corvane/models/devicemodel.h>
 
 #include <QtCore/QMetaEnum>
+#include <QtCore/QSet>
 
 namespace Corvane {
 namespace DeviceRoles {
@@ -45,6 +46,7 @@ const RoleName roleTable[] = {
     {DeviceModel::ChargeStateRole, "chargeState"},
     {DeviceModel::CanEjectRole, "canEject"},
     {DeviceModel::DeviceRole, "device"},
+    {DeviceModel::CanSafelyRemoveRole, "canSafelyRemove"},
 };
 
 // The optical drive that ejects device: the device itself, or the drive its disc sits in.
@@ -53,6 +55,15 @@ bool canEject(const Device &device)
     return device.isDeviceInterface(Type::OpticalDrive)
             || (device.isDeviceInterface(Type::OpticalDisc)
                 && device.parent().isDeviceInterface(Type::OpticalDrive));
+}
+
+// Whether the drive that holds device (the device itself, or the nearest drive above it) can
+// be removed safely: powered off, or its medium ejected.
+bool canSafelyRemove(const Device &device)
+{
+    const Device drive = DeviceRoles::holdingDrive(device);
+    const auto *facade = drive.as<StorageDrive>();
+    return facade && (facade->canPowerOff() || facade->isRemovable());
 }
 
 // The facades the typed roles read, looked up once per snapshot.
@@ -121,6 +132,8 @@ QVariant roleValue(const Device &device, const Facades &facades, int role)
         return canEject(device);
     case DeviceModel::DeviceRole:
         return QVariant::fromValue(device);
+    case DeviceModel::CanSafelyRemoveRole:
+        return canSafelyRemove(device);
     default:
         break;
     }
@@ -173,6 +186,20 @@ QList<int> changedRoles(const QList<QVariant> &before, const QList<QVariant> &af
             changed.append(all.at(i));
     }
     return changed;
+}
+
+Device holdingDrive(const Device &device)
+{
+    // A parent cycle of a described machine ends the walk where it comes back.
+    QSet<QString> seen;
+    Device at = device;
+    while (at.isValid() && !seen.contains(at.udi())) {
+        if (at.isDeviceInterface(Type::StorageDrive))
+            return at;
+        seen.insert(at.udi());
+        at = at.parent();
+    }
+    return Device();
 }
 
 QStringList interfaceTypeNames(const Device &device)

@@ -36,6 +36,9 @@ QList<int> changedRoles(const QList<QVariant> &before, const QList<QVariant> &af
 
 // The names of the interface types device offers, in the order of the type enumeration.
 QStringList interfaceTypeNames(const Device &device);
+// The drive that holds device: the device itself when it is a StorageDrive, else the nearest
+// one above it; an invalid device when there is none.
+Device holdingDrive(const Device &device);
 
 } // namespace DeviceRoles
 } // namespace Corvane

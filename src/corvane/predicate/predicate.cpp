@@ -227,7 +227,25 @@ QString interfaceName(DeviceInterface::Type type)
     return name.isEmpty() ? QStringLiteral("Unknown") : name;
 }
 
-void appendValue(QString &text, const QVariant &value)
+// A string as the parser reads it back: between single quotes, each quote doubled and each
+// backslash escaped; other characters, line breaks included, stand as they are.
+void appendQuoted(QString &text, const QString &string)
+{
+    text += QLatin1Char('\'');
+    for (const QChar c : string) {
+        if (c == u'\'')
+            text += QLatin1String("''");
+        else if (c == u'\\')
+            text += QLatin1String("\\\\");
+        else
+            text += c;
+    }
+    text += QLatin1Char('\'');
+}
+
+// Kept out of the recursive appendText(), whose frames a predicate nested thousands deep
+// stacks up: the temporaries of printing a value belong to a frame of their own.
+Q_NEVER_INLINE void appendValue(QString &text, const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -245,13 +263,13 @@ void appendValue(QString &text, const QVariant &value)
         for (qsizetype i = 0; i < items.size(); ++i) {
             if (i > 0)
                 text += QLatin1String(", ");
-            text += QLatin1Char('\'') + items.at(i) + QLatin1Char('\'');
+            appendQuoted(text, items.at(i));
         }
         text += QLatin1Char('}');
         break;
     }
     default:
-        text += QLatin1Char('\'') + value.toString() + QLatin1Char('\'');
+        appendQuoted(text, value.toString());
         break;
     }
 }
@@ -287,14 +305,21 @@ void PredicatePrivate::appendText(QString &text) const
         operands.at(0).d->appendText(text);
         break;
     case Predicate::InterfaceCheck:
-        text += QLatin1String("IS ") + interfaceName(interfaceType);
-        break;
     case Predicate::PropertyCheck:
-        text += interfaceName(interfaceType) + QLatin1Char('.') + propertyName
-            + operatorText(comparisonOperator);
-        appendValue(text, matchingValue);
+        appendLeaf(text);
         break;
     }
+}
+
+void PredicatePrivate::appendLeaf(QString &text) const
+{
+    if (type == Predicate::InterfaceCheck) {
+        text += QLatin1String("IS ") + interfaceName(interfaceType);
+        return;
+    }
+    text += interfaceName(interfaceType) + QLatin1Char('.') + propertyName
+        + operatorText(comparisonOperator);
+    appendValue(text, matchingValue);
 }
 
 void PredicatePrivate::collectTypes(QSet<DeviceInterface::Type> &types) const

@@ -53,7 +53,8 @@ class PredicatePrivate;
     integers, reals written with a full stop and no exponent (such as «2.5» or «.5»), booleans,
     and string lists such as «{'a', 'b'}». Inside a string a backslash followed by n, r or t
     gives a line feed, carriage return or tab, two backslashes give one, and a backslash before
-    any other character drops both; a string cannot hold a single quote. A string value given
+    any other character drops both; a quote inside a string is written twice («'it''s'»),
+    as toString() writes it, together with a backslash as two. A string value given
     for an enumeration or flag property is resolved by key name
     («StorageVolume.usage == 'FileSystem'»).
 
@@ -62,6 +63,7 @@ class PredicatePrivate;
 */
 class CORVANE_EXPORT Predicate
 {
+    Q_GADGET
 public:
     /*! The kind of node. */
     enum Type : int {
@@ -72,6 +74,7 @@ public:
         /*! The operand, firstOperand(), does not hold. */
         Negation = 4
     };
+    Q_ENUM(Type)
 
     /*! How a property check compares the property with its value. */
     enum ComparisonOperator : int {
@@ -94,6 +97,7 @@ public:
         /*! The same, starting with the string value. */
         StartsWith = 8
     };
+    Q_ENUM(ComparisonOperator)
 
     /*! The invalid predicate: it matches nothing. */
     Predicate();

@@ -31,6 +31,8 @@ public:
     enum class Truth { False, True, Unknown };
 
     void appendText(QString &text) const;
+    // The text of an interface or property check, out of appendText()'s recursion.
+    Q_NEVER_INLINE void appendLeaf(QString &text) const;
     void collectTypes(QSet<DeviceInterface::Type> &types) const;
     Truth evaluate(const Device &device) const;
     Truth checkProperty(const Device &device) const;

@@ -5,6 +5,7 @@
 #include <Corvane/corvane_export.h>
 
 #include <QtCore/QList>
+#include <QtCore/QObject>
 #include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -20,6 +21,7 @@ class PredicateParseErrorPrivate;
 */
 class CORVANE_EXPORT PredicateParseError
 {
+    Q_GADGET
 public:
     enum Error : int {
         /*! The text parsed. The predicate may still be invalid when it names an unknown
@@ -31,6 +33,7 @@ public:
             repeated thousands of times. */
         StackExhausted = 2
     };
+    Q_ENUM(Error)
 
     /*! No error and nothing skipped. */
     PredicateParseError();

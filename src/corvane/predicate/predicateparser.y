@@ -11,6 +11,8 @@
 // is accepted.
 #include "predicate_p.h"
 
+#include <corvane/logging_p.h>
+
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtCore/QtGlobal>
@@ -57,7 +59,7 @@ void fail(State &state, PredicateParseError::Error error, const char *message)
     state.message = message;
     state.errorOffset = state.tokenBegin;
     state.unexpectedToken = state.text.mid(state.tokenBegin, state.tokenEnd - state.tokenBegin);
-    qWarning("ERROR from corvane predicate parser: %s", message);
+    qCWarning(Corvane::lcQuery, "ERROR from corvane predicate parser: %s", message);
 }
 
 void corvanepredicateerror(yyscan_t, State &state, const char *message)

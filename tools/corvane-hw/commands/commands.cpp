@@ -7,10 +7,13 @@
 #include "output.h"
 
 #include <Corvane/Device>
+#include <Corvane/DeviceNotifier>
 #include <Corvane/GenericInterface>
 #include <Corvane/Predicate>
 #include <Corvane/PredicateParseError>
+#include <Corvane/StorageDrive>
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
@@ -464,6 +467,83 @@ int Commands::check(const QString &fileName)
         m_out.line(QStringLiteral("%1: %2 problem(s) found").arg(fileName).arg(count));
     }
     return count == 0 ? ExitSuccess : ExitNotFound;
+}
+
+int Commands::remove(const QString &udi)
+{
+    Device device(udi);
+    if (!device.isValid()) {
+        m_out.error(unknownUdiMessage(udi));
+        return ExitNotFound;
+    }
+    auto *drive = device.as<Corvane::StorageDrive>();
+    if (!drive) {
+        // A volume is removed with the drive it is on.
+        Device above = device.parent();
+        while (above.isValid() && !above.isDeviceInterface(DeviceInterface::StorageDrive))
+            above = above.parent();
+        m_out.error(above.isValid()
+                            ? QStringLiteral("'%1' is no drive; it is on the drive '%2': run "
+                                             "'corvane-hw remove %2'")
+                                      .arg(udi, DeviceDescription::shortUdi(above.udi()))
+                            : QStringLiteral("'%1' is no drive; 'corvane-hw list --type "
+                                             "StorageDrive' lists the drives that can be "
+                                             "removed")
+                                      .arg(udi));
+        return ExitNotFound;
+    }
+
+    // The outcome, or the drive's disappearance: a drive that powers off may leave before its
+    // backend's answer arrives.
+    QEventLoop loop;
+    bool finished = false;
+    bool gone = false;
+    Corvane::ErrorType error = Corvane::NoError;
+    QString message;
+    QObject::connect(drive, &Corvane::StorageDrive::safelyRemoveDone, &loop,
+                     [&](Corvane::ErrorType e, const QVariant &data) {
+                         finished = true;
+                         error = e;
+                         message = data.toString();
+                         loop.quit();
+                     });
+    QObject::connect(Corvane::DeviceNotifier::instance(), &Corvane::DeviceNotifier::deviceRemoved,
+                     &loop, [&](const QString &removed) {
+                         if (removed != udi)
+                             return;
+                         gone = true;
+                         loop.quit();
+                     });
+    if (!drive->safelyRemove()) {
+        m_out.error(QStringLiteral("cannot safely remove '%1': the backend refused the request "
+                                   "(a removal of the drive is under way, the device is broken, "
+                                   "or the backend cannot remove drives)")
+                            .arg(udi));
+        return ExitNotFound;
+    }
+    if (!finished && !gone)
+        loop.exec();
+
+    const bool removed = error == Corvane::NoError;
+    const QString name =
+            QLatin1String(QMetaEnum::fromType<Corvane::ErrorType>().valueToKey(int(error)));
+    if (m_out.isJson()) {
+        QJsonObject object{{QStringLiteral("udi"), udi}, {QStringLiteral("removed"), removed}};
+        if (!removed) {
+            object.insert(QStringLiteral("error"), name);
+            object.insert(QStringLiteral("errorDescription"), Corvane::errorDescription(error));
+            if (!message.isEmpty())
+                object.insert(QStringLiteral("errorData"), message);
+        }
+        m_out.object(object);
+    } else if (removed) {
+        m_out.line(QStringLiteral("%1: removed safely; it can be unplugged now").arg(udi));
+    } else {
+        m_out.error(QStringLiteral("cannot safely remove '%1': %2 (%3)%4")
+                            .arg(udi, Corvane::errorDescription(error), name,
+                                 message.isEmpty() ? QString() : QStringLiteral(": ") + message));
+    }
+    return removed ? ExitSuccess : ExitNotFound;
 }
 
 int Commands::record(const RecordOptions &options)

@@ -31,6 +31,8 @@ public:
     int path(const QString &path);
     int types();
     int check(const QString &fileName);
+    // Removes the drive udi safely and waits for the backend's answer.
+    int remove(const QString &udi);
 
     struct RecordOptions
     {

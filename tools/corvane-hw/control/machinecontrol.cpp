@@ -118,6 +118,11 @@ bool MachineControl::eject(const QString &udi)
     return ok(QStringLiteral("eject"), {{QStringLiteral("udi"), udi}});
 }
 
+bool MachineControl::safelyRemove(const QString &udi)
+{
+    return ok(QStringLiteral("safelyRemove"), {{QStringLiteral("udi"), udi}});
+}
+
 bool MachineControl::addDevice(const QString &udi, const QVariantMap &properties,
                                QString *error)
 {

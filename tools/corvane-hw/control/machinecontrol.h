@@ -48,7 +48,8 @@ public:
     // name: present, capacity, power-supply, time-to-empty, time-to-full, energy, energy-full,
     // energy-full-design, energy-rate, voltage, temperature, remaining-time, rechargeable.
     bool setBatteryValue(const QString &udi, const QString &name, double value);
-    // operation: setup, teardown or eject; error: an error name such as PermissionDenied.
+    // operation: setup, teardown, eject or safelyRemove; error: an error name such as
+    // PermissionDenied.
     bool setOperationResult(const QString &udi, const QString &operation, const QString &error,
                             const QString &errorData, int delay);
     bool clearOperationResult(const QString &udi, const QString &operation);
@@ -56,6 +57,7 @@ public:
     bool setup(const QString &udi);
     bool teardown(const QString &udi);
     bool eject(const QString &udi);
+    bool safelyRemove(const QString &udi);
     bool addDevice(const QString &udi, const QVariantMap &properties, QString *error);
     QStringList addDevices(const QString &fragment, QString *error);
     bool removeDevice(const QString &udi);

@@ -64,6 +64,12 @@ void NotificationListener::attach(const QString &udi)
                SLOT(onEjectDone(Corvane::ErrorType,QVariant,QString)));
         listen(drive, udi, SIGNAL(ejectPressed(QString)), SLOT(onEjectPressed(QString)));
     }
+    if (QObject *drive = device.asDeviceInterface(DeviceInterface::StorageDrive)) {
+        listen(drive, udi, SIGNAL(safelyRemoveRequested(QString)),
+               SLOT(onSafelyRemoveRequested(QString)));
+        listen(drive, udi, SIGNAL(safelyRemoveDone(Corvane::ErrorType,QVariant,QString)),
+               SLOT(onSafelyRemoveDone(Corvane::ErrorType,QVariant,QString)));
+    }
     if (QObject *battery = device.asDeviceInterface(DeviceInterface::Battery)) {
         listen(battery, udi, SIGNAL(chargePercentChanged(int,QString)),
                SLOT(onChargePercentChanged(int,QString)));
@@ -197,14 +203,11 @@ void NotificationListener::onChargeStateChanged(int newState, const QString &udi
 
 namespace {
 
-// The names of Corvane::ErrorType, as printed.
+// The key name of an error, as printed; the number for a value without one.
 QString errorName(Corvane::ErrorType error)
 {
-    static const char *const names[] = {"NoError",           "PermissionDenied", "DeviceBusy",
-                                        "OperationFailed",   "OperationCanceled",
-                                        "InvalidOption",     "DriverMissing"};
-    return error < std::size(names) ? QString::fromLatin1(names[error])
-                                    : QString::number(error);
+    const char *key = QMetaEnum::fromType<Corvane::ErrorType>().valueToKey(int(error));
+    return key ? QString::fromLatin1(key) : QString::number(error);
 }
 
 } // namespace
@@ -219,6 +222,8 @@ void NotificationListener::done(const char *event, Corvane::ErrorType error,
 {
     QJsonObject object = notice(event, udi);
     object.insert(QStringLiteral("error"), errorName(error));
+    if (error != Corvane::NoError)
+        object.insert(QStringLiteral("errorDescription"), Corvane::errorDescription(error));
     const QString data = errorData.toString();
     if (!data.isEmpty())
         object.insert(QStringLiteral("errorData"), data);
@@ -256,6 +261,17 @@ void NotificationListener::onEjectDone(Corvane::ErrorType error, const QVariant 
                                        const QString &udi)
 {
     done("ejectDone", error, errorData, udi);
+}
+
+void NotificationListener::onSafelyRemoveRequested(const QString &udi)
+{
+    requested("safelyRemoveRequested", udi);
+}
+
+void NotificationListener::onSafelyRemoveDone(Corvane::ErrorType error,
+                                              const QVariant &errorData, const QString &udi)
+{
+    done("safelyRemoveDone", error, errorData, udi);
 }
 
 void NotificationListener::onEjectPressed(const QString &udi)

@@ -41,6 +41,9 @@ private Q_SLOTS:
     void onTeardownDone(Corvane::ErrorType error, const QVariant &errorData, const QString &udi);
     void onEjectDone(Corvane::ErrorType error, const QVariant &errorData, const QString &udi);
     void onEjectPressed(const QString &udi);
+    void onSafelyRemoveRequested(const QString &udi);
+    void onSafelyRemoveDone(Corvane::ErrorType error, const QVariant &errorData,
+                            const QString &udi);
     void onFacadeDestroyed(QObject *facade);
 
 private:

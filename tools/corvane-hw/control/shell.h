@@ -84,6 +84,7 @@ private:
     bool runSetup(Call &call);
     bool runTeardown(Call &call);
     bool runEject(Call &call);
+    bool runSafelyRemove(Call &call);
     bool runPressEjectButton(Call &call);
     bool runLock(Call &call);
     bool runUnlock(Call &call);

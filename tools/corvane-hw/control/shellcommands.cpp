@@ -86,8 +86,30 @@ QString usageText(const char *usage, const QString &word)
     return format.contains(QLatin1String("%1")) ? format.arg(word) : format;
 }
 
-const char *const resultUsage = "%1 UDI setup|teardown|eject ERROR [DELAY [DATA]], or %1 UDI "
-                                "OPERATION clear";
+const char *const resultUsage = "%1 UDI setup|teardown|eject|safelyRemove ERROR [DELAY [DATA]], "
+                                "or %1 UDI OPERATION clear";
+
+// The operation a result is given for, by its control name or the shell's old spelling
+// ("safely-remove"); empty when the word names none.
+QString operationName(const QString &word)
+{
+    if (word == QLatin1String("safely-remove"))
+        return QStringLiteral("safelyRemove");
+    if (word == QLatin1String("setup") || word == QLatin1String("teardown")
+        || word == QLatin1String("eject") || word == QLatin1String("safelyRemove"))
+        return word;
+    return QString();
+}
+
+// The key names of Corvane::ErrorType, as results take them.
+QString errorNames()
+{
+    const QMetaEnum names = QMetaEnum::fromType<Corvane::ErrorType>();
+    QStringList keys;
+    for (int i = 0; i < names.keyCount(); ++i)
+        keys.append(QLatin1String(names.key(i)));
+    return keys.join(QLatin1String(", "));
+}
 
 } // namespace
 
@@ -108,6 +130,8 @@ const QList<Shell::Entry> &Shell::commandTable()
              "what can be mounted", &Shell::runTeardown},
             {"eject", nullptr, E::PluggedDevice, 1, "", "OpticalDrive", "the drives that eject",
              &Shell::runEject},
+            {"safelyRemove", "safely-remove", E::PluggedDevice, 1, "", "StorageDrive",
+             "the drives (a volume is removed with its drive)", &Shell::runSafelyRemove},
             {"pressEjectButton", "press-eject", E::PluggedDevice, 1, "", "OpticalDrive",
              "the optical drives", &Shell::runPressEjectButton},
             {"lock", nullptr, E::PluggedDevice, 1, "", nullptr, nullptr, &Shell::runLock},
@@ -124,7 +148,7 @@ const QList<Shell::Entry> &Shell::commandTable()
              "the batteries", &Shell::runSetBatteryValue},
             {"setOperationResult", "result", E::PluggedDevice, 3, resultUsage, nullptr, nullptr,
              &Shell::runSetOperationResult},
-            {"clearOperationResult", nullptr, E::PluggedDevice, 2, "%1 UDI setup|teardown|eject",
+            {"clearOperationResult", nullptr, E::PluggedDevice, 2, "%1 UDI setup|teardown|eject|safelyRemove",
              nullptr, nullptr, &Shell::runClearOperationResult},
             {"addDevice", "add", E::None, 2, "%1 UDI KEY=VALUE...", nullptr, nullptr,
              &Shell::runAddDevice},
@@ -180,6 +204,9 @@ QString Shell::helpText()
                    "  setup UDI, teardown UDI        set up or tear down a storage access;\n"
                    "                                 aliases mount, unmount\n"
                    "  eject UDI                      eject the disc of an optical drive\n"
+                   "  safelyRemove UDI               unmount a drive's volumes, lock its\n"
+                   "                                 containers, then power it off or eject\n"
+                   "                                 its medium; alias safely-remove\n"
                    "  pressEjectButton UDI           press an optical drive's eject button;\n"
                    "                                 alias press-eject\n"
                    "  lock UDI [REASON], unlock UDI  lock a device, or unlock it\n"
@@ -198,10 +225,10 @@ QString Shell::helpText()
                    "                                 energy-full-design, energy-rate,\n"
                    "                                 voltage, temperature, remaining-time,\n"
                    "                                 rechargeable; alias battery\n"
-                   "  setOperationResult UDI OP ERROR [DELAY [DATA]]  make setup, teardown\n"
-                   "                                 or eject (OP) answer ERROR (NoError,\n"
-                   "                                 PermissionDenied, DeviceBusy, ...)\n"
-                   "                                 after DELAY ms; alias result\n"
+                   "  setOperationResult UDI OP ERROR [DELAY [DATA]]  make setup, teardown,\n"
+                   "                                 eject or safelyRemove (OP) answer ERROR\n"
+                   "                                 (NoError, PermissionDenied, DeviceBusy,\n"
+                   "                                 ...) after DELAY ms; alias result\n"
                    "  clearOperationResult UDI OP    undo that ('result UDI OP clear' too)\n"
                    "  addDevice UDI KEY=VALUE...     add a device that is not in the machine;\n"
                    "                                 alias add\n"
@@ -495,6 +522,14 @@ bool Shell::runEject(Call &call)
     return true;
 }
 
+bool Shell::runSafelyRemove(Call &call)
+{
+    result(call.word, call.udi, m_control.safelyRemove(call.udi),
+           QStringLiteral("a removal of this drive is under way, the device is broken, or the "
+                          "backend cannot remove drives"));
+    return true;
+}
+
 bool Shell::runPressEjectButton(Call &call)
 {
     result(call.word, call.udi, m_control.pressEjectButton(call.udi), QString());
@@ -591,11 +626,9 @@ bool Shell::runSetBatteryValue(Call &call)
 // Whether the line's third word names an operation that a result can be given for.
 bool Shell::isOperation(const Call &call, const QString &usage)
 {
-    const QString &operation = call.argument(2);
-    if (operation == QLatin1String("setup") || operation == QLatin1String("teardown")
-        || operation == QLatin1String("eject"))
+    if (!operationName(call.argument(2)).isEmpty())
         return true;
-    m_out.error(QStringLiteral("'%1' is not an operation; write: %2").arg(operation, usage));
+    m_out.error(QStringLiteral("'%1' is not an operation; write: %2").arg(call.argument(2), usage));
     return false;
 }
 
@@ -606,7 +639,8 @@ bool Shell::runSetOperationResult(Call &call)
         return false;
     const QString error = call.argument(3);
     if (error == QLatin1String("clear")) {
-        result(call.word, call.udi, m_control.clearOperationResult(call.udi, call.argument(2)),
+        result(call.word, call.udi,
+               m_control.clearOperationResult(call.udi, operationName(call.argument(2))),
                QString());
         return true;
     }
@@ -618,20 +652,18 @@ bool Shell::runSetOperationResult(Call &call)
         return false;
     }
     result(call.word, call.udi,
-           m_control.setOperationResult(call.udi, call.argument(2), error, call.rest(5), delay),
-           QStringLiteral("'%1' is not an error name; write one of NoError, PermissionDenied, "
-                          "DeviceBusy, OperationFailed, OperationCanceled, InvalidOption, "
-                          "DriverMissing")
-                   .arg(error));
+           m_control.setOperationResult(call.udi, operationName(call.argument(2)), error,
+                                        call.rest(5), delay),
+           QStringLiteral("'%1' is not an error name; write one of %2").arg(error, errorNames()));
     return true;
 }
 
 bool Shell::runClearOperationResult(Call &call)
 {
-    if (!isOperation(call, call.word + QStringLiteral(" UDI setup|teardown|eject")))
+    if (!isOperation(call, call.word + QStringLiteral(" UDI setup|teardown|eject|safelyRemove")))
         return false;
-    result(call.word, call.udi, m_control.clearOperationResult(call.udi, call.argument(2)),
-           QString());
+    result(call.word, call.udi,
+           m_control.clearOperationResult(call.udi, operationName(call.argument(2))), QString());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <corvane/fakemachine.h>
 #include <corvane/interfaces/opticaldrive.h>
 #include <corvane/interfaces/storageaccess.h>
+#include <corvane/interfaces/storagedrive.h>
 
 #include <QtCore/QJsonArray>
 
@@ -137,9 +138,9 @@ QJsonObject FakeControls::call(const QString &name, const QJsonObject &args)
     }
     if (name == QLatin1String("setOperationResult")
         || name == QLatin1String("clearOperationResult")) {
-        static const char *const operations[] = {"setup", "teardown", "eject"};
+        static const char *const operations[] = {"setup", "teardown", "eject", "safelyRemove"};
         int operation = -1;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < int(std::size(operations)); ++i) {
             if (text("operation") == QLatin1String(operations[i]))
                 operation = i;
         }
@@ -175,6 +176,10 @@ QJsonObject FakeControls::call(const QString &name, const QJsonObject &args)
     if (name == QLatin1String("eject")) {
         auto *drive = Device(udi).as<OpticalDrive>();
         return done(drive && drive->eject());
+    }
+    if (name == QLatin1String("safelyRemove")) {
+        auto *drive = Device(udi).as<StorageDrive>();
+        return done(drive && drive->safelyRemove());
     }
     if (name == QLatin1String("addDevices") || name == QLatin1String("addDevice")) {
         QString error;

@@ -13,6 +13,7 @@
 #include <corvane/interfaces/battery_p.h>
 #include <corvane/interfaces/opticaldrive.h>
 #include <corvane/interfaces/storageaccess.h>
+#include <corvane/logging_p.h>
 #include <corvane/predicate/predicate.h>
 
 #include <QtCore/QCoreApplication>
@@ -209,7 +210,7 @@ void FakeControlServer::serveIfAsked(FakeManager *machine)
         return;
     const QString problem = pathProblem(path);
     if (!problem.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Corvane: not serving the fake machine on %1 "
+        qCWarning(lcFake).noquote() << QStringLiteral("Corvane: not serving the fake machine on %1 "
                                                "(named by %2): %3")
                                         .arg(path, QLatin1String(controlVariable), problem);
         return;
@@ -278,7 +279,7 @@ FakeControlServer::FakeControlServer(FakeManager *machine, const QString &path,
     QLocalSocket probe;
     probe.connectToServer(path);
     if (probe.waitForConnected(0) || probe.state() == QLocalSocket::ConnectedState) {
-        qWarning().noquote() << QStringLiteral("Corvane: not serving the fake machine on %1: "
+        qCWarning(lcFake).noquote() << QStringLiteral("Corvane: not serving the fake machine on %1: "
                                                "another process serves it; name another path "
                                                "in %2")
                                         .arg(path, QLatin1String(controlVariable));
@@ -289,7 +290,7 @@ FakeControlServer::FakeControlServer(FakeManager *machine, const QString &path,
     m_server->setMaxPendingConnections(m_limits.clients);
     connect(m_server, &QLocalServer::newConnection, this, &FakeControlServer::onNewConnection);
     if (!m_server->listen(path))
-        qWarning().noquote() << QStringLiteral("Corvane: cannot serve the fake machine on %1: %2")
+        qCWarning(lcFake).noquote() << QStringLiteral("Corvane: cannot serve the fake machine on %1: %2")
                                         .arg(path, m_server->errorString());
 }
 

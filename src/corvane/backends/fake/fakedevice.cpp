@@ -20,6 +20,7 @@
 #include <corvane/genericinterface.h>
 #include <corvane/interfacetype_p.h>
 
+#include <QtCore/QMetaEnum>
 #include <QtCore/QMetaMethod>
 
 #include <type_traits>
@@ -121,9 +122,11 @@ QString FakeDevice::description() const
 
 QString FakeDevice::icon() const
 {
-    const QVariant own = storedValue(keyText(Key::Icon));
-    if (own.isValid())
-        return own.toString();
+    // A device may name its own icon, as a recording of a real machine does; without one (or
+    // with an empty one) the rules below decide.
+    const QString own = storedValue(keyText(Key::Icon)).toString();
+    if (!own.isEmpty())
+        return own;
     if (parentUdi().isEmpty())
         return QStringLiteral("system");
 
@@ -350,28 +353,17 @@ void FakeDevice::raiseCondition(const QString &condition, const QString &reason)
 
 namespace {
 
-const struct {
-    Corvane::ErrorType error;
-    const char *name;
-} errorNames[] = {
-    {Corvane::NoError, "NoError"},
-    {Corvane::PermissionDenied, "PermissionDenied"},
-    {Corvane::DeviceBusy, "DeviceBusy"},
-    {Corvane::OperationFailed, "OperationFailed"},
-    {Corvane::OperationCanceled, "OperationCanceled"},
-    {Corvane::InvalidOption, "InvalidOption"},
-    {Corvane::DriverMissing, "DriverMissing"},
-};
-
-const char *const operationKeys[] = {"setup", "teardown", "eject"};
+const char *const operationKeys[] = {"setup", "teardown", "eject", "safelyRemove"};
 
 } // namespace
 
+// The key names of ErrorType, exactly: keyToValue() would also take a qualified name.
 bool FakeDevice::errorFromName(const QString &name, Corvane::ErrorType *error)
 {
-    for (const auto &entry : errorNames) {
-        if (name == QLatin1String(entry.name)) {
-            *error = entry.error;
+    const QMetaEnum names = QMetaEnum::fromType<Corvane::ErrorType>();
+    for (int i = 0; i < names.keyCount(); ++i) {
+        if (name == QLatin1String(names.key(i))) {
+            *error = Corvane::ErrorType(names.value(i));
             return true;
         }
     }
@@ -380,11 +372,8 @@ bool FakeDevice::errorFromName(const QString &name, Corvane::ErrorType *error)
 
 QString FakeDevice::errorName(Corvane::ErrorType error)
 {
-    for (const auto &entry : errorNames) {
-        if (error == entry.error)
-            return QLatin1String(entry.name);
-    }
-    return QString::number(uint(error));
+    const char *key = QMetaEnum::fromType<Corvane::ErrorType>().valueToKey(int(error));
+    return key ? QLatin1String(key) : QString::number(uint(error));
 }
 
 FakeDevice::OperationResult FakeDevice::operationResult(Operation operation) const

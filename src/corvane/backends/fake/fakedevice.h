@@ -74,7 +74,7 @@ public Q_SLOTS:
 public:
     // The operations that can answer as a real backend does: the request signal at once,
     // then after a delay, through the event loop, the outcome with an error code and data.
-    enum Operation { Setup, Teardown, Eject };
+    enum Operation { Setup, Teardown, Eject, SafelyRemove };
     struct OperationResult
     {
         bool asynchronous = false;
@@ -83,8 +83,9 @@ public:
         int delay = 0; // milliseconds
     };
     // What the operation answers: the result set by setOperationResult(), else the one the
-    // device's keys describe ("setupResult", "teardownResult", "ejectResult", their
-    // "...ErrorData" and "resultDelay"); without either, the operation is synchronous.
+    // device's keys describe ("setupResult", "teardownResult", "ejectResult",
+    // "safelyRemoveResult", their "...ErrorData" and "resultDelay"); without either, the
+    // operation is synchronous (a safe removal then answers NoError from the event loop).
     OperationResult operationResult(Operation operation) const;
     void setOperationResult(Operation operation, const OperationResult &result);
     void clearOperationResult(Operation operation);

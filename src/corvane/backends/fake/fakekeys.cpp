@@ -234,6 +234,8 @@ const QList<KeyRule> &keyRules()
          nullptr},
         {Key::TimeMediaDetected, Type::StorageDrive, "timeMediaDetected", Kind::DateTime,
          "timeMediaDetected", nullptr},
+        {Key::CanPowerOff, Type::StorageDrive, "canPowerOff", Kind::Boolean, "canPowerOff",
+         nullptr},
 
         {Key::SupportedMedia, Type::OpticalDrive, "supportedMedia", Kind::SimplifiedNameList,
          "supportedMedia", &media},

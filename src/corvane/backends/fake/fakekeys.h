@@ -53,6 +53,7 @@ enum class Key {
     DriveOwnSize,
     TimeDetected,
     TimeMediaDetected,
+    CanPowerOff,
 
     SupportedMedia,
     ReadSpeed,

@@ -18,7 +18,8 @@ using Backends::Fake::FakeManager;
 
 static_assert(int(FakeMachine::Setup) == int(FakeDevice::Setup)
               && int(FakeMachine::Teardown) == int(FakeDevice::Teardown)
-              && int(FakeMachine::Eject) == int(FakeDevice::Eject));
+              && int(FakeMachine::Eject) == int(FakeDevice::Eject)
+              && int(FakeMachine::SafelyRemove) == int(FakeDevice::SafelyRemove));
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "fakemachineformat.h"
 #include "fakemachinestream.h"
 
+#include <corvane/logging_p.h>
+
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -520,7 +522,7 @@ void FakeManager::parseMachineFile()
     QFile file;
     QString error;
     if (!FakeFileName::openForReading(file, d->machineFile, &error)) {
-        qWarning() << parseMachineFileSignature << "Error while opening " << d->machineFile;
+        qCWarning(lcFake) << parseMachineFileSignature << "Error while opening " << d->machineFile;
         d->readError.reason = ReadError::CannotOpen;
         d->readError.message = error;
         return;
@@ -541,7 +543,7 @@ void FakeManager::readMachine(QIODevice *device)
     QSet<QString> unplugged;
     if (!readDevices(reader, &devices, &unplugged) || stream.exceeded()) {
         qDeleteAll(devices);
-        qWarning() << parseMachineFileSignature << "Error while creating the QDomDocument.";
+        qCWarning(lcFake) << parseMachineFileSignature << "Error while creating the QDomDocument.";
         d->readError.reason = stream.exceeded() ? ReadError::TooLong : ReadError::NotWellFormed;
         d->readError.message = stream.exceeded() ? stream.exceededMessage() : reader.errorString();
         d->readError.line = reader.lineNumber();
@@ -549,7 +551,7 @@ void FakeManager::readMachine(QIODevice *device)
         return;
     }
 
-    qDebug() << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
+    qCDebug(lcFake) << parseMachineFileSignature << "Parsing fake computer XML: " << d->machineFile;
 
     // A later device with a udi takes the place of an earlier one, plugged or not.
     for (FakeDevice *device : std::as_const(devices)) {

@@ -11,6 +11,9 @@ namespace Backends {
 namespace Linux {
 
 // A whole disk: bus and kind from the udev ID_* properties, size and removability from sysfs.
+// safelyRemove() asks the system's disk service to unmount and lock what the drive holds and
+// to power it off (or eject its medium), announced by safelyRemoveRequested, and
+// safelyRemoveDone follows with the service's answer unless the drive leaves first.
 class LinuxStorageDrive : public LinuxBlock, public virtual Corvane::Ifaces::StorageDrive
 {
     Q_OBJECT
@@ -27,6 +30,16 @@ public:
     qulonglong size() const override;
     QDateTime timeDetected() const override;
     QDateTime timeMediaDetected() const override;
+    bool canPowerOff() const override;
+    bool safelyRemove() override;
+
+Q_SIGNALS:
+    void safelyRemoveRequested(const QString &udi) override;
+    void safelyRemoveDone(Corvane::ErrorType error, QVariant errorData,
+                          const QString &udi) override;
+
+private:
+    bool m_removing = false;
 };
 
 } // namespace Linux

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "udisksclient.h"
 
+#include <corvane/logging_p.h>
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -148,7 +150,7 @@ UDisksClient::UDisksClient(const QDBusConnection &bus, QObject *parent)
     m_bus.connect(QString(), RootPath, ObjectManagerInterface,
                   QStringLiteral("InterfacesRemoved"), this,
                   SLOT(onInterfacesRemoved(QDBusMessage)));
-    for (const QString &interface : { BlockInterface, FilesystemInterface }) {
+    for (const QString &interface : { BlockInterface, FilesystemInterface, DriveInterface }) {
         m_bus.connect(QString(), QString(), PropertiesInterface,
                       QStringLiteral("PropertiesChanged"), { interface }, QString(), this,
                       SLOT(onPropertiesChanged(QDBusMessage)));
@@ -296,33 +298,81 @@ QStringList UDisksClient::clearSidesOf(const QString &containerPath) const
 
 void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback done)
 {
-    const Request request{ context, context != nullptr, std::move(done) };
-    whenKnown(deviceFile, request, [this, request, deviceFile](const QString &path) {
+    releaseDrive(deviceFile, QStringLiteral("Eject"),
+                 Request{ context, context != nullptr, std::move(done) });
+}
+
+void UDisksClient::powerOff(const QString &deviceFile, QObject *context, Callback done)
+{
+    releaseDrive(deviceFile, QStringLiteral("PowerOff"),
+                 Request{ context, context != nullptr, std::move(done) });
+}
+
+QString UDisksClient::driveOf(const QString &deviceFile) const
+{
+    const QString path = objectPathOf(deviceFile);
+    const QString drive = objectPath(m_objects.value(path).block.value(QStringLiteral("Drive")));
+    return !drive.isEmpty() && drive != QLatin1String("/") && m_objects.value(drive).isDrive
+            ? drive
+            : QString();
+}
+
+bool UDisksClient::canPowerOff(const QString &deviceFile, bool *known) const
+{
+    const QString drive = m_state == State::Loaded ? driveOf(deviceFile) : QString();
+    *known = !drive.isEmpty();
+    return *known && m_objects.value(drive).drive.value(QStringLiteral("CanPowerOff")).toBool();
+}
+
+void UDisksClient::releaseDrive(const QString &deviceFile, const QString &method,
+                                const Request &request)
+{
+    // What to unmount and lock is read from the service afresh: the objects known may lag
+    // behind a mount or unmount that the mount table has shown already, and a step left out
+    // makes the drive refuse, one too many fails.
+    if (m_state == State::Loaded)
+        m_state = State::Unloaded;
+    whenKnown(deviceFile, request, [this, request, deviceFile, method](const QString &path) {
         if (path.isEmpty()) {
             return request.finish({ Corvane::OperationFailed,
                                     tr("The disk service does not know %1; check that the "
                                        "device still exists.").arg(deviceFile),
                                     {} });
         }
-        const QString drive = objectPath(m_objects.value(path).block.value(QStringLiteral("Drive")));
-        if (drive.isEmpty() || drive == QLatin1String("/") || !m_objects.value(drive).isDrive) {
+        const QString drive = driveOf(deviceFile);
+        if (drive.isEmpty()) {
             return request.finish({ Corvane::OperationFailed,
                                     tr("%1 belongs to no drive that the disk service can "
                                        "eject.").arg(deviceFile),
                                     {} });
         }
+        // A drive that cannot be switched off may still give its medium back; one that can
+        // do neither keeps its file systems mounted.
+        QString last = method;
+        const QVariantMap &properties = m_objects.value(drive).drive;
+        if (method == QLatin1String("PowerOff")
+            && !properties.value(QStringLiteral("CanPowerOff")).toBool()) {
+            if (!properties.value(QStringLiteral("Ejectable")).toBool()) {
+                return request.finish({ Corvane::OperationFailed,
+                                        tr("The disk service can neither power off nor eject "
+                                           "the drive of %1 (an internal disk); nothing was "
+                                           "unmounted.").arg(deviceFile),
+                                        {} });
+            }
+            last = QStringLiteral("Eject");
+        }
         // As a file manager does: every mounted file system on the drive is unmounted (the
         // clear sides of its unlocked containers too), each unlocked container is locked, and
-        // then the drive ejects.
-        const auto driveOf = [](const Object &object) {
+        // then the drive ejects or powers off.
+        const auto driveOfObject = [](const Object &object) {
             return objectPath(object.block.value(QStringLiteral("Drive")));
         };
         QList<Step> unmounts;
         QList<Step> locks;
         for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
-            const bool onDrive = driveOf(*it) == drive
+            const bool onDrive = driveOfObject(*it) == drive
                     || (isClearSide(*it)
-                        && driveOf(m_objects.value(objectPath(it->block.value(
+                        && driveOfObject(m_objects.value(objectPath(it->block.value(
                                    QStringLiteral("CryptoBackingDevice")))))
                                 == drive);
             if (!onDrive)
@@ -336,8 +386,7 @@ void UDisksClient::eject(const QString &deviceFile, QObject *context, Callback d
         std::stable_sort(unmounts.begin(), unmounts.end(), [this](const Step &a, const Step &b) {
             return isClearSide(m_objects.value(a.path)) && !isClearSide(m_objects.value(b.path));
         });
-        runSteps(unmounts + locks + QList<Step>{ { drive, DriveInterface, QStringLiteral("Eject") } },
-                 request);
+        runSteps(unmounts + locks + QList<Step>{ { drive, DriveInterface, last } }, request);
     });
 }
 
@@ -345,9 +394,15 @@ void UDisksClient::runSteps(QList<Step> steps, Request request)
 {
     const Step step = steps.takeFirst();
     call(step.path, step.interface, step.method, { QVariantMap() }, QString(),
-         [this, steps, request](const UDisksResult &result, const QDBusMessage &) {
-             if (result.error != Corvane::NoError || steps.isEmpty())
-                 return request.finish(result);
+         [this, steps, request, step](const UDisksResult &result, const QDBusMessage &reply) {
+             // The objects are known as the service last announced them: a file system that
+             // was unmounted since (the mount table often tells before the service's signal
+             // arrives) is what the step asked for.
+             const bool unmountedAlready = step.method == QLatin1String("Unmount")
+                     && reply.errorName()
+                             == QLatin1String("org.freedesktop.UDisks2.Error.NotMounted");
+             if ((result.error != Corvane::NoError && !unmountedAlready) || steps.isEmpty())
+                 return request.finish(unmountedAlready ? UDisksResult() : result);
              runSteps(steps, request);
          });
 }
@@ -414,6 +469,7 @@ void UDisksClient::objectsLoaded(const QDBusMessage &reply)
         object.filesystem = it->value(FilesystemInterface);
         object.hasEncrypted = it->contains(EncryptedInterface);
         object.isDrive = it->contains(DriveInterface);
+        object.drive = it->value(DriveInterface);
     }
 }
 
@@ -465,6 +521,7 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
         });
         return;
     }
+    qCDebug(lcDBus) << "disk service:" << method << "of" << interface << "on" << path;
     QDBusMessage message = QDBusMessage::createMethodCall(Service, path, interface, method);
     message.setArguments(arguments);
     QElapsedTimer timer;
@@ -472,6 +529,9 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
     DiskServiceCall::send(m_bus, message, m_timeout, this,
                           [this, method, replySignature, timer,
                            next = std::move(next)](const QDBusMessage &reply) {
+                              if (reply.type() != QDBusMessage::ReplyMessage)
+                                  qCDebug(lcDBus) << "disk service:" << method << "failed:"
+                                                  << reply.errorName() << reply.errorMessage();
                               next(resultOf(reply, method, replySignature, timer.elapsed()),
                                    reply);
                           });
@@ -487,6 +547,8 @@ QString UDisksClient::requestName(const QString &method)
         return tr("the eject request");
     if (method == QLatin1String("Lock"))
         return tr("the lock request");
+    if (method == QLatin1String("PowerOff"))
+        return tr("the power-off request");
     return tr("the request for its devices");
 }
 
@@ -545,6 +607,8 @@ void UDisksClient::onInterfacesAdded(const QDBusMessage &message)
     }
     object.hasEncrypted = object.hasEncrypted || interfaces.contains(EncryptedInterface);
     object.isDrive = object.isDrive || interfaces.contains(DriveInterface);
+    if (interfaces.contains(DriveInterface))
+        object.drive = interfaces.value(DriveInterface);
     Q_EMIT objectsChanged();
 }
 
@@ -566,8 +630,10 @@ void UDisksClient::onInterfacesRemoved(const QDBusMessage &message)
     }
     if (removed.contains(EncryptedInterface))
         it->hasEncrypted = false;
-    if (removed.contains(DriveInterface))
+    if (removed.contains(DriveInterface)) {
         it->isDrive = false;
+        it->drive.clear();
+    }
     if (it->block.isEmpty() && !it->isDrive)
         m_objects.erase(it);
     Q_EMIT objectsChanged();
@@ -587,6 +653,7 @@ void UDisksClient::onPropertiesChanged(const QDBusMessage &message)
         return;
     QVariantMap *target = interface == BlockInterface ? &it->block
             : interface == FilesystemInterface         ? &it->filesystem
+            : interface == DriveInterface              ? &it->drive
                                                        : nullptr;
     if (!target)
         return;

@@ -61,7 +61,17 @@ public:
     void unmount(const QString &deviceFile, const QVariantMap &options, QObject *context,
                  Callback done);
     // Unmounts every mounted file system of the drive that holds deviceFile, then ejects it.
+    // The file systems and containers are read from the service anew for the request.
     void eject(const QString &deviceFile, QObject *context, Callback done);
+    // Removes the drive that holds deviceFile safely: unmounts its file systems and locks its
+    // unlocked containers as eject() does, then powers it off. A drive the service cannot
+    // power off is ejected instead when it is ejectable (a card reader's card), and refused,
+    // with nothing unmounted, when it is neither.
+    void powerOff(const QString &deviceFile, QObject *context, Callback done);
+    // The service's CanPowerOff of the drive that holds deviceFile, once the objects are
+    // loaded; *known is false (and the answer false) before that or for a device it does not
+    // know.
+    bool canPowerOff(const QString &deviceFile, bool *known) const;
 
     // The option keys Mount and Unmount accept here with the type their value must have.
     static const QHash<QString, int> &allowedOptions();
@@ -82,6 +92,7 @@ private:
     {
         QVariantMap block;            // org.freedesktop.UDisks2.Block properties
         QVariantMap filesystem;       // org.freedesktop.UDisks2.Filesystem properties
+        QVariantMap drive;            // org.freedesktop.UDisks2.Drive properties
         bool hasFilesystem = false;
         bool hasEncrypted = false;
         bool isDrive = false;
@@ -120,6 +131,10 @@ private:
     // Calls the steps one after the other (there is at least one); the first error ends the
     // request, else the last step's answer does.
     void runSteps(QList<Step> steps, Request request);
+    // Unmounts and locks what the drive holding deviceFile holds, then calls the drive's
+    // method (Eject or PowerOff; for PowerOff, Eject when the drive cannot power off).
+    void releaseDrive(const QString &deviceFile, const QString &method, const Request &request);
+    QString driveOf(const QString &deviceFile) const;
     static bool isContainer(const Object &object);
     static bool isClearSide(const Object &object);
     static bool isMounted(const Object &object);
