@@ -90,6 +90,7 @@ private Q_SLOTS:
     void drives();
     void volumes_data();
     void volumes();
+    void encryptedContainer();
     void opticalDriveAndDisc();
     void battery();
     void processors_data();
@@ -272,10 +273,6 @@ void tst_Linux::volumes_data()
             << udi(SSD "/sda2") << int(StorageVolume::FileSystem) << QStringLiteral("ext4")
             << QStringLiteral("System") << QStringLiteral("0f3b5c7a-9d1e-4f20-8a3b-5c7d9e1f2a3b")
             << false << QString() << true << QStringLiteral("/") << false;
-    QTest::newRow("container: open while its clear side exists")
-            << udi(SSD "/sda4") << int(StorageVolume::Encrypted) << QStringLiteral("crypto_LUKS")
-            << QString() << QStringLiteral("9b8c7d6e-5f40-4a3b-8c2d-1e0f9a8b7c6d") << false
-            << QString() << true << QString() << true;
     QTest::newRow("clear side: mounted by its device numbers")
             << udi(CLEAR) << int(StorageVolume::FileSystem) << QStringLiteral("ext4")
             << QStringLiteral("Private") << QStringLiteral("c0ffee00-1111-4222-8333-444455556666")
@@ -307,6 +304,33 @@ void tst_Linux::volumes()
     QCOMPARE(device.emblems(), QStringList{QStringLiteral("emblem-mounted")});
     // Mounted already: nothing to set up. Unmounting goes to the disk service (linux-services).
     QCOMPARE(const_cast<StorageAccess *>(access)->setup(), false);
+}
+
+void tst_Linux::encryptedContainer()
+{
+    // Unlocked, its clear side mounted: the container itself is no place to open, so it is not
+    // accessible and has no path, while its clear side has both.
+    const Device container(udi(SSD "/sda4"));
+    const auto *volume = container.as<StorageVolume>();
+    QVERIFY(volume);
+    QCOMPARE(volume->usage(), StorageVolume::Encrypted);
+    QCOMPARE(volume->fsType(), QStringLiteral("crypto_LUKS"));
+    QCOMPARE(volume->uuid(), QStringLiteral("9b8c7d6e-5f40-4a3b-8c2d-1e0f9a8b7c6d"));
+    QCOMPARE(volume->isIgnored(), false);
+    auto *access = const_cast<StorageAccess *>(container.as<StorageAccess>());
+    QVERIFY(access);
+    QCOMPARE(access->isEncrypted(), true);
+    QCOMPARE(access->isAccessible(), false);
+    QCOMPARE(access->filePath(), QString());
+    QCOMPARE(container.emblems(), QStringList{QStringLiteral("emblem-unmounted")});
+    const auto *clear = Device(udi(CLEAR)).as<StorageAccess>();
+    QCOMPARE(clear->isAccessible(), true);
+    QCOMPARE(clear->filePath(), QStringLiteral("/srv/private"));
+    // Unlocked, so it can be locked; without a system bus the request ends in DriverMissing.
+    QSignalSpy done(access, &StorageAccess::teardownDone);
+    QVERIFY(access->teardown());
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<Corvane::ErrorType>(), Corvane::DriverMissing);
 }
 
 void tst_Linux::opticalDriveAndDisc()
@@ -477,7 +501,7 @@ void tst_Linux::queriesAndPaths()
             Device::listFromQuery(QStringLiteral("StorageAccess.accessible == true"));
     for (const Device &device : accessible)
         mounted.append(device.udi());
-    QCOMPARE(mounted.size(), 9);
+    QCOMPARE(mounted.size(), 8);
     QVERIFY(mounted.contains(udi(STICK "/sdb1")));
 
     const QList<Device> fileSystems = Device::listFromQuery(

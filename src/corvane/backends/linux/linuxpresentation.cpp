@@ -78,7 +78,14 @@ void presentDrive(LinuxDeviceRecord *record)
     else
         record->icon = QStringLiteral("drive-harddisk");
 
-    if (!record->product.isEmpty())
+    // A disk formatted whole (a stick without a partition table, a loop device of an image)
+    // is named by its file system's label, as its partitions would be.
+    const QString label = record->offers(Corvane::DeviceInterface::StorageVolume)
+            ? LinuxStorageVolume::labelOf(*record)
+            : QString();
+    if (!label.isEmpty())
+        record->description = label;
+    else if (!record->product.isEmpty())
         record->description = joined(record->vendor, record->product);
     else if (optical)
         record->description = QStringLiteral("Optical Drive");

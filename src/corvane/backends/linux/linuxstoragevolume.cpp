@@ -41,10 +41,16 @@ QString LinuxStorageVolume::labelOf(const LinuxDeviceRecord &record)
     return record.value("ID_FS_LABEL");
 }
 
+bool LinuxStorageVolume::isHidden(const LinuxDeviceRecord &record)
+{
+    return record.flag("UDISKS_IGNORE")
+            || record.value("loop/backing_file").startsWith(QLatin1String("/var/lib/snapd/snaps/"));
+}
+
 bool LinuxStorageVolume::isIgnored() const
 {
-    // Swap and other volumes without a file system are of no use to a file manager.
-    return record().flag("UDISKS_IGNORE") || record().value("ID_FS_TYPE") == QLatin1String("swap");
+    // Swap is of no use to a file manager either.
+    return isHidden(record()) || record().value("ID_FS_TYPE") == QLatin1String("swap");
 }
 
 Volume::UsageType LinuxStorageVolume::usage() const
