@@ -28,6 +28,16 @@ Volume::UsageType LinuxStorageVolume::usageOf(const LinuxDeviceRecord &record)
         return Volume::Raid;
     if (!usage.isEmpty())
         return Volume::Other;
+    // udev copies the disk's ID_PART_TABLE_TYPE to each of its partitions: on a partition only
+    // an extended one (DOS types 0x05, 0x0f, 0x85) holds a partition table of its own.
+    if (record.value("DEVTYPE") == QLatin1String("partition")) {
+        static const QStringList extended = {QStringLiteral("0x5"), QStringLiteral("0xf"),
+                                             QStringLiteral("0x85")};
+        return record.value("ID_PART_ENTRY_SCHEME") == QLatin1String("dos")
+                        && extended.contains(record.value("ID_PART_ENTRY_TYPE"))
+                ? Volume::PartitionTable
+                : Volume::Unused;
+    }
     if (!record.value("ID_PART_TABLE_TYPE").isEmpty())
         return Volume::PartitionTable;
     return Volume::Unused;
