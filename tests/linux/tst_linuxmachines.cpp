@@ -189,7 +189,11 @@ void tst_LinuxMachines::answers()
                                  .arg(machine).arg(number + 1).arg(what, expected, actual));
     }
     QVERIFY2(checked > 0, qPrintable(machine));
-    QVERIFY2(wrong.isEmpty(), qPrintable(QLatin1Char('\n') + wrong.join(QLatin1Char('\n'))));
+    // One line each: QtTest cuts a long failure message short.
+    for (const QString &line : std::as_const(wrong))
+        qWarning("%s", qPrintable(line));
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of %2 answers differ, listed above")
+                                                 .arg(wrong.size()).arg(checked)));
 }
 
 CORVANE_TEST(tst_LinuxMachines)
