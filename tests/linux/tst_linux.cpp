@@ -25,6 +25,7 @@
 #include <Corvane/StorageDrive>
 #include <Corvane/StorageVolume>
 
+#include <QtCore/QFile>
 #include <QtCore/QThread>
 
 #include <umockdev.h>
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void mediumChange();
     void rescanAfterLostEvents();
     void mountAndUnmount();
+    void fileSystemFromTheMountTable();
     void shareMountedAndUnmounted();
     void threadsHaveTheirOwnView();
     void badAttributes();
@@ -697,6 +699,46 @@ void tst_Linux::mountAndUnmount()
     QCOMPARE(access->filePath(), QStringLiteral("/srv/home"));
     QCOMPARE(home.emblems(), QStringList{QStringLiteral("emblem-mounted")});
     QCOMPARE(otherChanged.count(), 0);
+}
+
+void tst_Linux::fileSystemFromTheMountTable()
+{
+    // A machine without the udev daemon whose disks cannot be read (the container of
+    // tests/data/linux/container.answers): a disk becomes a volume when the mount table names
+    // its file system, and a drive alone again when it is unmounted.
+    delete m_bed;
+    m_bed = new LaptopTestbed(QStringLiteral("container.umockdev"));
+    QVERIFY(m_bed->isValid());
+    QFile table(QStringLiteral(CORVANE_TEST_DATA "/linux/container.mountinfo"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QByteArray mounts = table.readAll();
+    m_bed->setMountInfo(mounts);
+#define BARE "/devices/pci0000:00/0000:00:03.0/virtio2/block/vdb"
+    QCOMPARE(typeNames(Device(udi(BARE))), (QStringList{QStringLiteral("Block"),
+                                                        QStringLiteral("StorageDrive")}));
+    QSignalSpy added(DeviceNotifier::instance(), &DeviceNotifier::deviceAdded);
+    QSignalSpy removed(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved);
+
+    m_bed->setMountInfo(mounts + "40 32 254:16 / /srv/data rw,relatime - xfs /dev/vdb rw\n");
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 5000);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(added.at(0).at(0).toString(), udi(BARE));
+    const Device bare(udi(BARE));
+    QCOMPARE(typeNames(bare), (QStringList{QStringLiteral("Block"), QStringLiteral("StorageAccess"),
+                                           QStringLiteral("StorageDrive"),
+                                           QStringLiteral("StorageVolume")}));
+    QCOMPARE(bare.as<StorageVolume>()->fsType(), QStringLiteral("xfs"));
+    QCOMPARE(bare.as<StorageAccess>()->filePath(), QStringLiteral("/srv/data"));
+    QCOMPARE(bare.as<StorageAccess>()->isAccessible(), true);
+    QCOMPARE(Device::storageAccessFromPath(QStringLiteral("/srv/data/notes")).udi(), udi(BARE));
+
+    m_bed->setMountInfo(mounts);
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 5000);
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(typeNames(Device(udi(BARE))), (QStringList{QStringLiteral("Block"),
+                                                        QStringLiteral("StorageDrive")}));
+    QCOMPARE(Device::storageAccessFromPath(QStringLiteral("/srv/data/notes")).udi(),
+             udi("/devices/pci0000:00/0000:00:02.0/virtio1/block/vda"));
 }
 
 void tst_Linux::shareMountedAndUnmounted()

@@ -374,8 +374,17 @@ void LinuxManager::mountTableChanged()
             state->refresh(fresh);
     }
     for (const LinuxDeviceRecord &fresh : std::as_const(reclassified)) {
+        // The devices below it go and come back with it, parents first.
+        QList<LinuxDeviceRecord> below;
+        for (const QString &udi : m_devices.subtree(fresh.udi)) {
+            const StatePointer state = m_devices.find(udi);
+            if (udi != fresh.udi && state && state->kind() != LinuxDeviceRecord::Disc)
+                below.prepend(state->record());
+        }
         removeDevice(fresh.udi);
         addWithDisc(fresh);
+        for (const LinuxDeviceRecord &record : std::as_const(below))
+            addDevice(record, true);
     }
     for (const StatePointer &state : m_devices)
         applyMounts(state.data(), true);
