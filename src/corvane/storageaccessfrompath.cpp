@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "device.h"
+#include "device_p.h"
 
+#include <corvane/ifaces/storageaccess.h>
 #include <corvane/interfaces/storageaccess.h>
 #include <corvane/interfaces/storagevolume.h>
 
@@ -37,14 +39,21 @@ Device Device::storageAccessFromPath(const QString &path)
         const StorageAccess *access = candidate.as<StorageAccess>();
         if (!access)
             continue;
-        const QString mountPath = access->filePath();
-        // The full length decides, so a later "/mnt/" replaces an earlier "/mnt".
-        if (mountPath.size() <= matchLength)
-            continue;
-        const qsizetype length = heldLength(path, mountPath);
-        if (length >= 0) {
-            result = candidate;
-            matchLength = length;
+        // The volume's own path, then its other mounts (a folder of it bound elsewhere), which
+        // hold the files below them too.
+        auto *backend = qobject_cast<Ifaces::StorageAccess *>(
+                candidate.d->interfaceBackendObject(DeviceInterface::StorageAccess));
+        const QStringList mountPaths =
+                backend ? backend->mountPaths() : QStringList{access->filePath()};
+        for (const QString &mountPath : mountPaths) {
+            // The full length decides, so a later "/mnt/" replaces an earlier "/mnt".
+            if (mountPath.size() <= matchLength)
+                continue;
+            const qsizetype length = heldLength(path, mountPath);
+            if (length >= 0) {
+                result = candidate;
+                matchLength = length;
+            }
         }
     }
     return result;

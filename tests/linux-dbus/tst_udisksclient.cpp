@@ -228,6 +228,25 @@ private Q_SLOTS:
         QCOMPARE(callCount(Locked, QStringLiteral("Mount")), 0);
     }
 
+    void encryptionTheServiceCannotUnlock()
+    {
+        // A BitLocker partition that this service offers no Encrypted interface for.
+        const QDBusMessage added = bus.mockCall(
+                UDisks, UDisksRoot, QStringLiteral("AddBlock"),
+                { QStringLiteral("sdb3"), QStringLiteral("/dev/sdb3"), QStringLiteral("8:19"),
+                  QStringLiteral("/org/freedesktop/UDisks2/drives/usb"), QStringLiteral("crypto"),
+                  QStringLiteral("BitLocker"), QStringList() });
+        QVERIFY2(added.type() == QDBusMessage::ReplyMessage, qPrintable(added.errorMessage()));
+        UDisksClient client;
+        Outcome outcome;
+        client.mount(QStringLiteral("/dev/sdb3"), {}, this, outcome.callback());
+        run(outcome);
+        QCOMPARE(outcome.result.error, Corvane::OperationFailed);
+        QVERIFY2(outcome.result.message.contains(QLatin1String("BitLocker encryption, which the "
+                                                               "disk service here cannot unlock")),
+                 qPrintable(outcome.result.message));
+    }
+
     void teardownOfAnUnlockedContainerLocksIt()
     {
         const QString clear = bus.mockCall(UDisks, UDisksRoot, QStringLiteral("AddCleartext"),

@@ -9,6 +9,7 @@
 if(TARGET PkgConfig::Udev)
     corvane_add_test(linuxparsers SOURCES
         linux/tst_devicestore.cpp
+        linux/tst_monitorsource.cpp
         linux/tst_parsers.cpp
     )
     # Real mounts in a mount namespace of the test's own; it sets that up before any thread
@@ -20,6 +21,17 @@ if(TARGET PkgConfig::Udev)
     set_tests_properties(mountwatch PROPERTIES
         ENVIRONMENT "LC_ALL=C.UTF-8;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/corvane-tests"
         TIMEOUT 60)
+    # This machine's own devices: a loop device attached, mounted and detached, and the root
+    # file system, in a mount namespace of the test's own; it has a main() of its own too.
+    add_executable(tst_loopdevice linux/tst_loopdevice.cpp)
+    target_link_libraries(tst_loopdevice PRIVATE corvane_objects Qt6::Test)
+    target_compile_options(tst_loopdevice PRIVATE ${CORVANE_WARNINGS})
+    target_compile_definitions(tst_loopdevice PRIVATE CORVANE_HW="$<TARGET_FILE:corvane-hw>")
+    add_dependencies(tst_loopdevice corvane-hw)
+    add_test(NAME loopdevice COMMAND tst_loopdevice)
+    set_tests_properties(loopdevice PROPERTIES
+        ENVIRONMENT "LC_ALL=C.UTF-8;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/corvane-tests"
+        TIMEOUT 120)
     find_package(PkgConfig QUIET)
     pkg_check_modules(Umockdev QUIET IMPORTED_TARGET umockdev-1.0)
     if(Umockdev_FOUND)
@@ -28,6 +40,7 @@ if(TARGET PkgConfig::Udev)
                 linux/laptoptestbed.cpp
                 linux/laptoptestbed.h
                 linux/tst_linux.cpp
+                linux/tst_linuxmachines.cpp
                 linux/tst_linuxmonitor.cpp
                 linux/tst_linuxrecord.cpp
                 linux/tst_linuxtool.cpp

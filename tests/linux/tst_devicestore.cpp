@@ -45,9 +45,32 @@ LinuxDeviceStore laptopStore()
                {{QStringLiteral("DM_UUID"), QStringLiteral("CRYPT-LUKS2-0a1b2c3d-private")}}),
         record("/pci/ata2/block/sr0", LinuxDeviceRecord::Drive),
         disc,
+        // A second disk: BitLocker opened by cryptsetup (its DM_UUID names no UUID udev
+        // knows), LVM inside LUKS, and a RAID member beside sda1.
+        record("/pci/usb1/block/sdb", LinuxDeviceRecord::Drive),
+        record("/pci/usb1/block/sdb/sdb1", LinuxDeviceRecord::Volume,
+               {{QStringLiteral("ID_FS_USAGE"), QStringLiteral("crypto")},
+                {QStringLiteral("ID_FS_TYPE"), QStringLiteral("BitLocker")}}),
+        record("/virtual/block/dm-1", LinuxDeviceRecord::Volume,
+               {{QStringLiteral("DM_UUID"), QStringLiteral("CRYPT-BITLK-77aa66bb-data")},
+                {QStringLiteral("slaves"), QStringLiteral("sdb1")}}),
+        record("/pci/usb1/block/sdb/sdb2", LinuxDeviceRecord::Volume,
+               {{QStringLiteral("ID_FS_USAGE"), QStringLiteral("crypto")},
+                {QStringLiteral("ID_FS_TYPE"), QStringLiteral("crypto_LUKS")},
+                {QStringLiteral("ID_FS_UUID"), QStringLiteral("5e5e-6f6f")}}),
+        record("/virtual/block/dm-2", LinuxDeviceRecord::Volume,
+               {{QStringLiteral("DM_UUID"), QStringLiteral("CRYPT-LUKS2-5e5e6f6f-sdb2_crypt")},
+                {QStringLiteral("slaves"), QStringLiteral("sdb2")}}),
+        record("/virtual/block/dm-3", LinuxDeviceRecord::Volume,
+               {{QStringLiteral("DM_UUID"), QStringLiteral("LVM-Xq2v7f3Q")},
+                {QStringLiteral("slaves"), QStringLiteral("dm-2")}}),
+        record("/pci/usb1/block/sdb/sdb3", LinuxDeviceRecord::Volume),
+        record("/virtual/block/md0", LinuxDeviceRecord::Volume,
+               {{QStringLiteral("slaves"), QStringLiteral("sda1 sdb3")}}),
     };
     QList<LinuxDeviceStore::StatePointer> states;
-    for (const LinuxDeviceRecord &device : records) {
+    for (LinuxDeviceRecord device : records) {
+        device.sysname = device.devpath.section(QLatin1Char('/'), -1);
         states.append(LinuxDeviceStore::StatePointer::create(device));
         store.insert(states.constLast());
     }
@@ -72,17 +95,30 @@ void tst_LinuxDeviceStore::parents_data()
     QTest::addColumn<QString>("udi");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("container");
+    QTest::addColumn<bool>("encrypted");
 
-    QTest::newRow("the computer has none") << root << QString() << QString();
+    QTest::newRow("the computer has none") << root << QString() << QString() << false;
     QTest::newRow("a drive: its nearest stored ancestor is the computer")
-            << root + "/pci/ata1/block/sda" << root << QString();
+            << root + "/pci/ata1/block/sda" << root << QString() << false;
     QTest::newRow("a partition: its disk")
-            << root + "/pci/ata1/block/sda/sda1" << root + "/pci/ata1/block/sda" << QString();
+            << root + "/pci/ata1/block/sda/sda1" << root + "/pci/ata1/block/sda" << QString()
+            << false;
     QTest::newRow("a clear side: the container its DM_UUID names, dashes and case aside")
             << root + "/virtual/block/dm-0" << root + "/pci/ata1/block/sda/sda4"
-            << root + "/pci/ata1/block/sda/sda4";
+            << root + "/pci/ata1/block/sda/sda4" << true;
     QTest::newRow("a disc keeps its drive")
-            << root + "/pci/ata2/block/sr0/disc" << root + "/pci/ata2/block/sr0" << QString();
+            << root + "/pci/ata2/block/sr0/disc" << root + "/pci/ata2/block/sr0" << QString()
+            << false;
+    QTest::newRow("any encrypted container is encrypted, BitLocker too")
+            << root + "/pci/usb1/block/sdb/sdb1" << root + "/pci/usb1/block/sdb" << QString()
+            << true;
+    QTest::newRow("a clear side whose DM_UUID names no known UUID: the device it is built on")
+            << root + "/virtual/block/dm-1" << root + "/pci/usb1/block/sdb/sdb1"
+            << root + "/pci/usb1/block/sdb/sdb1" << true;
+    QTest::newRow("a logical volume inside LUKS: below its clear side, encrypted")
+            << root + "/virtual/block/dm-3" << root + "/virtual/block/dm-2" << QString() << true;
+    QTest::newRow("a RAID array on two members: below the computer")
+            << root + "/virtual/block/md0" << root << QString() << false;
 }
 
 void tst_LinuxDeviceStore::parents()
@@ -93,6 +129,7 @@ void tst_LinuxDeviceStore::parents()
     QVERIFY(state);
     QTEST(state->record().parentUdi, "parent");
     QTEST(state->record().access.containerUdi, "container");
+    QTEST(state->record().access.encrypted || state->record().isEncryptedContainer(), "encrypted");
 }
 
 void tst_LinuxDeviceStore::removalOrder()

@@ -25,6 +25,7 @@
 #include <Corvane/StorageDrive>
 #include <Corvane/StorageVolume>
 
+#include <QtCore/QFile>
 #include <QtCore/QThread>
 
 #include <umockdev.h>
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void drives();
     void volumes_data();
     void volumes();
+    void encryptedContainer();
     void opticalDriveAndDisc();
     void battery();
     void processors_data();
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void mediumChange();
     void rescanAfterLostEvents();
     void mountAndUnmount();
+    void fileSystemFromTheMountTable();
     void shareMountedAndUnmounted();
     void threadsHaveTheirOwnView();
     void badAttributes();
@@ -272,10 +275,6 @@ void tst_Linux::volumes_data()
             << udi(SSD "/sda2") << int(StorageVolume::FileSystem) << QStringLiteral("ext4")
             << QStringLiteral("System") << QStringLiteral("0f3b5c7a-9d1e-4f20-8a3b-5c7d9e1f2a3b")
             << false << QString() << true << QStringLiteral("/") << false;
-    QTest::newRow("container: open while its clear side exists")
-            << udi(SSD "/sda4") << int(StorageVolume::Encrypted) << QStringLiteral("crypto_LUKS")
-            << QString() << QStringLiteral("9b8c7d6e-5f40-4a3b-8c2d-1e0f9a8b7c6d") << false
-            << QString() << true << QString() << true;
     QTest::newRow("clear side: mounted by its device numbers")
             << udi(CLEAR) << int(StorageVolume::FileSystem) << QStringLiteral("ext4")
             << QStringLiteral("Private") << QStringLiteral("c0ffee00-1111-4222-8333-444455556666")
@@ -307,6 +306,33 @@ void tst_Linux::volumes()
     QCOMPARE(device.emblems(), QStringList{QStringLiteral("emblem-mounted")});
     // Mounted already: nothing to set up. Unmounting goes to the disk service (linux-services).
     QCOMPARE(const_cast<StorageAccess *>(access)->setup(), false);
+}
+
+void tst_Linux::encryptedContainer()
+{
+    // Unlocked, its clear side mounted: the container itself is no place to open, so it is not
+    // accessible and has no path, while its clear side has both.
+    const Device container(udi(SSD "/sda4"));
+    const auto *volume = container.as<StorageVolume>();
+    QVERIFY(volume);
+    QCOMPARE(volume->usage(), StorageVolume::Encrypted);
+    QCOMPARE(volume->fsType(), QStringLiteral("crypto_LUKS"));
+    QCOMPARE(volume->uuid(), QStringLiteral("9b8c7d6e-5f40-4a3b-8c2d-1e0f9a8b7c6d"));
+    QCOMPARE(volume->isIgnored(), false);
+    auto *access = const_cast<StorageAccess *>(container.as<StorageAccess>());
+    QVERIFY(access);
+    QCOMPARE(access->isEncrypted(), true);
+    QCOMPARE(access->isAccessible(), false);
+    QCOMPARE(access->filePath(), QString());
+    QCOMPARE(container.emblems(), QStringList{QStringLiteral("emblem-unmounted")});
+    const auto *clear = Device(udi(CLEAR)).as<StorageAccess>();
+    QCOMPARE(clear->isAccessible(), true);
+    QCOMPARE(clear->filePath(), QStringLiteral("/srv/private"));
+    // Unlocked, so it can be locked; without a system bus the request ends in DriverMissing.
+    QSignalSpy done(access, &StorageAccess::teardownDone);
+    QVERIFY(access->teardown());
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<Corvane::ErrorType>(), Corvane::DriverMissing);
 }
 
 void tst_Linux::opticalDriveAndDisc()
@@ -477,7 +503,7 @@ void tst_Linux::queriesAndPaths()
             Device::listFromQuery(QStringLiteral("StorageAccess.accessible == true"));
     for (const Device &device : accessible)
         mounted.append(device.udi());
-    QCOMPARE(mounted.size(), 9);
+    QCOMPARE(mounted.size(), 8);
     QVERIFY(mounted.contains(udi(STICK "/sdb1")));
 
     const QList<Device> fileSystems = Device::listFromQuery(
@@ -673,6 +699,46 @@ void tst_Linux::mountAndUnmount()
     QCOMPARE(access->filePath(), QStringLiteral("/srv/home"));
     QCOMPARE(home.emblems(), QStringList{QStringLiteral("emblem-mounted")});
     QCOMPARE(otherChanged.count(), 0);
+}
+
+void tst_Linux::fileSystemFromTheMountTable()
+{
+    // A machine without the udev daemon whose disks cannot be read (the container of
+    // tests/data/linux/container.answers): a disk becomes a volume when the mount table names
+    // its file system, and a drive alone again when it is unmounted.
+    delete m_bed;
+    m_bed = new LaptopTestbed(QStringLiteral("container.umockdev"));
+    QVERIFY(m_bed->isValid());
+    QFile table(QStringLiteral(CORVANE_TEST_DATA "/linux/container.mountinfo"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QByteArray mounts = table.readAll();
+    m_bed->setMountInfo(mounts);
+#define BARE "/devices/pci0000:00/0000:00:03.0/virtio2/block/vdb"
+    QCOMPARE(typeNames(Device(udi(BARE))), (QStringList{QStringLiteral("Block"),
+                                                        QStringLiteral("StorageDrive")}));
+    QSignalSpy added(DeviceNotifier::instance(), &DeviceNotifier::deviceAdded);
+    QSignalSpy removed(DeviceNotifier::instance(), &DeviceNotifier::deviceRemoved);
+
+    m_bed->setMountInfo(mounts + "40 32 254:16 / /srv/data rw,relatime - xfs /dev/vdb rw\n");
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 5000);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(added.at(0).at(0).toString(), udi(BARE));
+    const Device bare(udi(BARE));
+    QCOMPARE(typeNames(bare), (QStringList{QStringLiteral("Block"), QStringLiteral("StorageAccess"),
+                                           QStringLiteral("StorageDrive"),
+                                           QStringLiteral("StorageVolume")}));
+    QCOMPARE(bare.as<StorageVolume>()->fsType(), QStringLiteral("xfs"));
+    QCOMPARE(bare.as<StorageAccess>()->filePath(), QStringLiteral("/srv/data"));
+    QCOMPARE(bare.as<StorageAccess>()->isAccessible(), true);
+    QCOMPARE(Device::storageAccessFromPath(QStringLiteral("/srv/data/notes")).udi(), udi(BARE));
+
+    m_bed->setMountInfo(mounts);
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 2, 5000);
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(typeNames(Device(udi(BARE))), (QStringList{QStringLiteral("Block"),
+                                                        QStringLiteral("StorageDrive")}));
+    QCOMPARE(Device::storageAccessFromPath(QStringLiteral("/srv/data/notes")).udi(),
+             udi("/devices/pci0000:00/0000:00:02.0/virtio1/block/vda"));
 }
 
 void tst_Linux::shareMountedAndUnmounted()

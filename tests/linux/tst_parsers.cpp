@@ -25,6 +25,8 @@ private Q_SLOTS:
     void mountInfoHugeLine();
     void mountsOfDevice_data();
     void mountsOfDevice();
+    void mountPaths_data();
+    void mountPaths();
     void cpuInfo_data();
     void cpuInfo();
     void mediaPlayerInfo();
@@ -155,6 +157,66 @@ void tst_LinuxParsers::mountsOfDevice()
     QCOMPARE(found, mountPoints);
 }
 
+void tst_LinuxParsers::mountPaths_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<QStringList>("deviceFiles");
+    QTest::addColumn<QStringList>("paths");
+
+    // One table of the shapes users have, for every row; see mountPaths() for the lines.
+    QTest::newRow("a folder bound before the whole volume: the whole mount is the path")
+            << 9 << 0 << QStringList{"/dev/md0"} << QStringList{"/srv", "/var/www"};
+    QTest::newRow("btrfs subvolumes by their source: no whole mount, so the first")
+            << 8 << 2 << QStringList{"/dev/sda2"} << QStringList{"/", "/home"};
+    QTest::newRow("fuseblk by its source, escaped blank in the mount point")
+            << 8 << 52 << QStringList{"/dev/sdd4"} << QStringList{"/media/user/Windows Data"};
+    QTest::newRow("btrfs on LUKS by the mapper link udev lists")
+            << 254 << 0
+            << QStringList{"/dev/dm-0", "/dev/mapper/luks-6a2f3e1d",
+                           "/dev/disk/by-id/dm-name-luks-6a2f3e1d"}
+            << QStringList{"/media/user/Vault"};
+    QTest::newRow("btrfs by a by-uuid link")
+            << 8 << 33 << QStringList{"/dev/sdc1", "/dev/disk/by-uuid/1c9e0f42-7d3a"}
+            << QStringList{"/mnt/backup"};
+    QTest::newRow("no udev links: the numbers of the source's device file")
+            << 254 << 3 << QStringList{"/dev/dm-3"} << QStringList{"/mnt/archive"};
+    QTest::newRow("a device's numbers, whatever its source is called")
+            << 254 << 1 << QStringList{"/dev/dm-1"} << QStringList{"/srv/private"};
+    QTest::newRow("numbers of a block device belong to it alone")
+            << 8 << 99 << QStringList{"/dev/md0"} << QStringList();
+    QTest::newRow("not mounted") << 8 << 1 << QStringList{"/dev/sda1"} << QStringList();
+}
+
+void tst_LinuxParsers::mountPaths()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(QStringList, deviceFiles);
+    QList<MountEntry> table = parseMountInfo(
+            "22 1 0:31 /@ / rw,relatime shared:1 - btrfs /dev/sda2 rw,ssd,space_cache=v2,subvolid=256,subvol=/@\n"
+            "23 22 0:31 /@home /home rw,relatime shared:2 - btrfs /dev/sda2 rw,ssd,subvolid=257,subvol=/@home\n"
+            "24 22 0:24 / /proc rw,nosuid,nodev,noexec,relatime shared:3 - proc proc rw\n"
+            "30 22 9:0 /www /var/www rw,relatime shared:9 - ext4 /dev/md0 rw,stripe=256\n"
+            "31 22 9:0 / /srv rw,relatime shared:10 - ext4 /dev/md0 rw,stripe=256\n"
+            "32 22 0:47 / /media/user/Windows\\040Data rw,nosuid,nodev,relatime shared:11 - fuseblk /dev/sdd4 rw,user_id=0,group_id=0,allow_other,blksize=4096\n"
+            "33 22 0:48 / /media/user/Vault rw,nosuid,nodev,relatime shared:12 - btrfs /dev/mapper/luks-6a2f3e1d rw,ssd,subvolid=5,subvol=/\n"
+            "34 22 254:1 / /srv/private rw,relatime shared:13 - ext4 /dev/mapper/private rw\n"
+            "35 22 0:49 / /mnt/backup rw,relatime shared:14 - btrfs /dev/disk/by-uuid/1c9e0f42-7d3a rw,subvolid=5,subvol=/\n"
+            "36 22 0:50 / /mnt/archive rw,relatime shared:15 - btrfs /dev/mapper/archive rw,subvolid=5,subvol=/\n"
+            "37 22 0:51 / /mnt/music rw,relatime shared:16 - cifs //nas/music rw,vers=3.1.1\n");
+    QCOMPARE(table.size(), 11);
+    // What resolveSources() reads from the device file where udev made no link: the mapper
+    // node of dm-3 on a machine without the udev daemon.
+    table[9].sourceMajor = 254;
+    table[9].sourceMinor = 3;
+    MountableDevice device;
+    device.major = major;
+    device.minor = minor;
+    device.deviceFiles = deviceFiles;
+    QTEST(LinuxMountTable::mountPaths(LinuxMountTable::mountsOf(table, device)), "paths");
+}
+
 void tst_LinuxParsers::cpuInfo_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -265,11 +327,18 @@ void tst_LinuxParsers::batteryReading_data()
     QTest::addColumn<qlonglong>("toEmpty");
     QTest::addColumn<qlonglong>("toFull");
 
-    QTest::newRow("charge and current times voltage")
+    // Charge over current, with no voltage; the energies and the rate at one voltage, the
+    // design one, and never the present one for the rate beside the design one for the charge.
+    QTest::newRow("charge and current, discharging")
             << QStringList{"status=Discharging", "charge_now=2000000", "charge_full=4000000",
                            "voltage_min_design=10000000", "voltage_now=12000000",
                            "current_now=1000000"}
-            << 50 << 20.0 << 12.0 << qlonglong(6000) << qlonglong(0);
+            << 50 << 20.0 << 10.0 << qlonglong(7200) << qlonglong(0);
+    QTest::newRow("charge and current, charging; the maximum design voltage first")
+            << QStringList{"status=Charging", "charge_now=3000000", "charge_full=4000000",
+                           "voltage_max_design=11100000", "voltage_min_design=10000000",
+                           "voltage_now=12600000", "current_now=500000"}
+            << 75 << 33.3 << 5.55 << qlonglong(0) << qlonglong(7200);
     QTest::newRow("driver's own times win")
             << QStringList{"status=Charging", "energy_now=10000000", "energy_full=20000000",
                            "power_now=5000000", "time_to_full_now=99", "time_to_empty_now=7"}

@@ -38,5 +38,11 @@ void StorageAccess::repairDone(Corvane::ErrorType error, const QVariant &data, c
     Q_UNUSED(udi);
 }
 
+QStringList StorageAccess::mountPaths() const
+{
+    const QString path = filePath();
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
 } // namespace Ifaces
 } // namespace Corvane

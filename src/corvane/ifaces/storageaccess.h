@@ -12,6 +12,7 @@
 #include <corvane/deviceinterface.h>
 #include <corvane/ifaces/deviceinterface.h>
 
+#include <QtCore/QStringList>
 #include <QtCore/QVariant>
 
 namespace Corvane {
@@ -47,6 +48,12 @@ protected:
     virtual void teardownRequested(const QString &udi) = 0;
     virtual void repairRequested(const QString &udi);
     virtual void repairDone(Corvane::ErrorType error, const QVariant &data, const QString &udi);
+
+public:
+    // Every directory below which some of the volume's files can be reached: filePath() first,
+    // then the volume's other mounts (a bind mount of one of its folders, another subvolume).
+    // Device::storageAccessFromPath() looks in each. The body here answers filePath() alone.
+    virtual QStringList mountPaths() const;
 };
 
 } // namespace Ifaces

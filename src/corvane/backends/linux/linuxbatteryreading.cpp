@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linuxbatteryreading.h"
 
+#include <array>
 #include <cmath>
 
 namespace Corvane {
@@ -86,39 +87,68 @@ void readKind(const QMap<QString, QString> &attributes, LinuxBatteryReading *rea
     }
 }
 
+// The voltage that turns charges into energies: the design voltage (maximum, else minimum),
+// else the present one, in uV; 0 when the driver gives none. One voltage serves every value,
+// so that the energies and the rate agree with each other.
+qlonglong conversionVoltage(const QMap<QString, QString> &attributes)
+{
+    for (const char *key : {"voltage_max_design", "voltage_min_design", "voltage_now"}) {
+        const qlonglong voltage = attribute(attributes, key);
+        if (voltage > 0)
+            return voltage;
+    }
+    return 0;
+}
+
 // The voltage, the energies in Wh and the rate in W.
 void readEnergy(const QMap<QString, QString> &attributes, LinuxBatteryReading *reading)
 {
     const qlonglong voltageNow = attribute(attributes, "voltage_now");
-    qlonglong voltageDesign = attribute(attributes, "voltage_min_design");
-    if (voltageDesign <= 0)
-        voltageDesign = voltageNow;
+    const qlonglong voltage = conversionVoltage(attributes);
     if (voltageNow > 0)
         reading->voltage = double(voltageNow) / 1e6;
 
-    // The energy_* attributes (uWh), else charge_* (uAh) times the voltage.
-    const auto energyOf = [&](const char *energyKey, const char *chargeKey) {
+    // The energy_* (uWh) or power_now (uW) attribute, else its charge_* (uAh) or current_now
+    // (uA) counterpart times the voltage.
+    const auto wattsOf = [&](const char *energyKey, const char *chargeKey) {
         const qlonglong energy = attribute(attributes, energyKey);
         if (energy >= 0)
             return double(energy) / 1e6;
         const qlonglong charge = attribute(attributes, chargeKey);
-        if (charge >= 0 && voltageDesign > 0)
-            return double(charge) / 1e6 * double(voltageDesign) / 1e6;
+        if (charge >= 0 && voltage > 0)
+            return double(charge) / 1e6 * double(voltage) / 1e6;
         return 0.0;
     };
-    reading->energy = energyOf("energy_now", "charge_now");
-    reading->energyFull = energyOf("energy_full", "charge_full");
-    reading->energyFullDesign = energyOf("energy_full_design", "charge_full_design");
-
-    const qlonglong power = attribute(attributes, "power_now");
-    const qlonglong current = attribute(attributes, "current_now");
-    if (power >= 0)
-        reading->energyRate = double(power) / 1e6;
-    else if (current >= 0 && voltageNow > 0)
-        reading->energyRate = double(current) / 1e6 * double(voltageNow) / 1e6;
+    reading->energy = wattsOf("energy_now", "charge_now");
+    reading->energyFull = wattsOf("energy_full", "charge_full");
+    reading->energyFullDesign = wattsOf("energy_full_design", "charge_full_design");
+    reading->energyRate = wattsOf("power_now", "current_now");
 }
 
-// The percentages and times: the driver's own, else computed from the energies and the rate.
+// What is left and what fits in, over the rate, in hours: in the units the driver gives, where
+// it gives the amount and the rate in one kind (energy over power, charge over current, which
+// needs no voltage), else in the converted energies.
+struct ChargeAmounts
+{
+    double now = -1;
+    double full = -1;
+    double rate = -1;
+};
+
+ChargeAmounts amountsOf(const QMap<QString, QString> &attributes,
+                        const LinuxBatteryReading &reading)
+{
+    for (const auto &keys : {std::array<const char *, 3>{"energy_now", "energy_full", "power_now"},
+                             std::array<const char *, 3>{"charge_now", "charge_full", "current_now"}}) {
+        const qlonglong now = attribute(attributes, keys[0]);
+        const qlonglong rate = attribute(attributes, keys[2]);
+        if (now >= 0 && rate >= 0)
+            return {double(now), double(attribute(attributes, keys[1])), double(rate)};
+    }
+    return {reading.energy, reading.energyFull > 0 ? reading.energyFull : -1, reading.energyRate};
+}
+
+// The percentages and times: the driver's own, else computed from the amounts and the rate.
 void readCharge(const QMap<QString, QString> &attributes, LinuxBatteryReading *reading)
 {
     const qlonglong capacity = attribute(attributes, "capacity");
@@ -129,17 +159,17 @@ void readCharge(const QMap<QString, QString> &attributes, LinuxBatteryReading *r
     if (reading->energyFull > 0 && reading->energyFullDesign > 0)
         reading->capacity = clampPercent(reading->energyFull / reading->energyFullDesign * 100);
 
+    const ChargeAmounts amounts = amountsOf(attributes, *reading);
     const qlonglong timeToEmpty = attribute(attributes, "time_to_empty_now");
     const qlonglong timeToFull = attribute(attributes, "time_to_full_now");
     if (timeToEmpty >= 0)
         reading->timeToEmpty = timeToEmpty;
-    else if (reading->chargeState == Bat::Discharging && reading->energyRate > 0)
-        reading->timeToEmpty = hoursToSeconds(reading->energy / reading->energyRate);
+    else if (reading->chargeState == Bat::Discharging && amounts.now >= 0 && amounts.rate > 0)
+        reading->timeToEmpty = hoursToSeconds(amounts.now / amounts.rate);
     if (timeToFull >= 0)
         reading->timeToFull = timeToFull;
-    else if (reading->chargeState == Bat::Charging && reading->energyRate > 0)
-        reading->timeToFull =
-                hoursToSeconds((reading->energyFull - reading->energy) / reading->energyRate);
+    else if (reading->chargeState == Bat::Charging && amounts.full >= 0 && amounts.rate > 0)
+        reading->timeToFull = hoursToSeconds((amounts.full - amounts.now) / amounts.rate);
     reading->remainingTime =
             reading->chargeState == Bat::Discharging ? reading->timeToEmpty : 0;
 }

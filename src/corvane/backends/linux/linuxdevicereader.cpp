@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "linuxdevicereader.h"
 
+#include "linuxblockprobe.h"
 #include "linuxmounttable.h"
 #include "linuxpresentation.h"
+#include "linuxsizes.h"
 #include "linuxsubsystemreaders.h"
 
 #include <corvane/interfaces/networkshare.h>
@@ -92,6 +94,33 @@ QUrl shareUrlOf(const MountEntry &entry, int *type)
     return url.isValid() && !url.host().isEmpty() ? url : QUrl();
 }
 
+// Whether udev's database tells what the block device holds, even if it is nothing.
+bool udevNamesFileSystem(const LinuxDeviceRecord &record)
+{
+    return !record.value("ID_FS_TYPE").isEmpty() || !record.value("ID_FS_USAGE").isEmpty()
+            || !record.value("ID_PART_TABLE_TYPE").isEmpty();
+}
+
+// Whether reading the device is harmless: it has a size, it is no drive with removable media
+// that udev itself probes only once a medium is known (optical, floppy), and no suspended
+// device-mapper device, on which a read would wait until it resumes.
+bool isProbeable(const LinuxDeviceRecord &record)
+{
+    return !record.devnode.isEmpty() && sectorsToBytes(record.value("size")) > 0
+            && !record.sysname.startsWith(QLatin1String("sr"))
+            && !record.sysname.startsWith(QLatin1String("fd"))
+            && record.value("dm/suspended") != QLatin1String("1");
+}
+
+// A device-mapper device (a clear side, a logical volume) or a software RAID array is built on
+// other block devices: a volume, never a drive.
+bool isVirtualVolume(const LinuxDeviceRecord &record)
+{
+    return record.devpath.startsWith(QLatin1String("/devices/virtual/block/"))
+            && (record.sysname.startsWith(QLatin1String("dm-"))
+                || record.sysname.startsWith(QLatin1String("md")));
+}
+
 LinuxDeviceRecord shareOf(const MountEntry &entry, const QString &udiRoot)
 {
     LinuxDeviceRecord share;
@@ -101,6 +130,7 @@ LinuxDeviceRecord shareOf(const MountEntry &entry, const QString &udiRoot)
     share.share.url = shareUrlOf(entry, &share.share.type);
     share.access.accessible = true;
     share.access.mountPoint = entry.mountPoint;
+    share.access.mountPaths = {entry.mountPoint};
     share.properties.insert(QStringLiteral("fstype"), entry.fsType);
     share.properties.insert(QStringLiteral("source"), entry.source);
     share.properties.insert(QStringLiteral("mountpoint"), entry.mountPoint);
@@ -257,6 +287,108 @@ MediaPlayerInfo LinuxDeviceReader::mediaPlayerInfo(const QString &name)
             64 * 1024));
     m_playerInfo.insert(name, info);
     return info;
+}
+
+void LinuxDeviceReader::readFileSystem(udev_device *device, LinuxDeviceRecord *record) const
+{
+    record->block.fileSystemSource = LinuxBlockData::Udev;
+    // udev has read the device, or has nothing for a device it read: its word stands, and
+    // nothing is read from the device, which keeps the scan of a desktop cheap.
+    if (udevNamesFileSystem(*record) || udev_device_get_is_initialized(device) > 0)
+        return;
+    record->block.fileSystemSource = LinuxBlockData::Unknown;
+    if (isProbeable(*record)) {
+        const LinuxBlockProbe probe = LinuxBlockProbe::probe(record->devnode);
+        if (probe.outcome == LinuxBlockProbe::Found) {
+            for (auto it = probe.properties.cbegin(); it != probe.properties.cend(); ++it)
+                record->properties.insert(it.key(), it.value());
+            record->block.fileSystemSource = LinuxBlockData::Probe;
+            return;
+        }
+    }
+    applyMountedFileSystem(record);
+}
+
+bool LinuxDeviceReader::applyMountedFileSystem(LinuxDeviceRecord *record) const
+{
+    LinuxBlockData &block = record->block;
+    if (block.fileSystemSource != LinuxBlockData::MountTable
+        && block.fileSystemSource != LinuxBlockData::Unknown)
+        return false;
+    const QList<MountEntry> mounts = m_mounts ? m_mounts->mountsOf(mountableDevice(*record))
+                                              : QList<MountEntry>();
+    const QString type = mounts.isEmpty() ? QString() : mounts.constFirst().fsType;
+    const QString told = block.fileSystemSource == LinuxBlockData::MountTable
+            ? record->value("ID_FS_TYPE")
+            : QString();
+    if (type == told)
+        return false;
+    record->properties.remove(QStringLiteral("ID_FS_TYPE"));
+    record->properties.remove(QStringLiteral("ID_FS_USAGE"));
+    block.fileSystemSource = LinuxBlockData::Unknown;
+    if (!type.isEmpty()) {
+        record->properties.insert(QStringLiteral("ID_FS_TYPE"), type);
+        record->properties.insert(QStringLiteral("ID_FS_USAGE"), QStringLiteral("filesystem"));
+        block.fileSystemSource = LinuxBlockData::MountTable;
+    }
+    classifyBlock(record);
+    presentDevice(record);
+    return true;
+}
+
+void LinuxDeviceReader::classifyBlock(LinuxDeviceRecord *record)
+{
+    record->types = 0;
+    record->addType(Type::GenericInterface);
+    record->addType(Type::Block);
+    const QString usage = record->value("ID_FS_USAGE");
+    const bool accessible =
+            usage == QLatin1String("filesystem") || usage == QLatin1String("crypto");
+    if (record->value("DEVTYPE") == QLatin1String("partition") || isVirtualVolume(*record)
+        || record->value("DM_UUID").startsWith(QLatin1String("CRYPT-"))) {
+        record->kind = LinuxDeviceRecord::Volume;
+        record->addType(Type::StorageVolume);
+        if (accessible)
+            record->addType(Type::StorageAccess);
+    } else {
+        // A whole disk: the volume itself too when it holds a file system without a partition
+        // table (a stick formatted whole, a loop device of an image). Without udev the kernel's
+        // name (srN) tells an optical drive.
+        record->kind = LinuxDeviceRecord::Drive;
+        record->addType(Type::StorageDrive);
+        const bool optical = record->flag("ID_CDROM")
+                || record->value("ID_TYPE") == QLatin1String("cd")
+                || (record->sysname.startsWith(QLatin1String("sr"))
+                    && record->block.fileSystemSource != LinuxBlockData::Udev);
+        if (optical) {
+            record->addType(Type::OpticalDrive);
+        } else if (!usage.isEmpty()) {
+            record->addType(Type::StorageVolume);
+            if (accessible)
+                record->addType(Type::StorageAccess);
+        }
+    }
+    // A player that shows itself as a disk, or its partitions.
+    if (!record->value("ID_MEDIA_PLAYER").isEmpty())
+        record->addType(Type::PortableMediaPlayer);
+}
+
+MountableDevice LinuxDeviceReader::mountableDevice(const LinuxDeviceRecord &record)
+{
+    MountableDevice device;
+    device.major = record.block.major;
+    device.minor = record.block.minor;
+    if (!record.devnode.isEmpty())
+        device.deviceFiles.append(record.devnode);
+    // udev's links (/dev/disk/by-uuid/..., /dev/mapper/name), and the device-mapper name that
+    // libdevmapper gives a node of its own where no udev daemon makes the link.
+    device.deviceFiles += record.value("DEVLINKS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString dmName = record.value("DM_NAME");
+    if (dmName.isEmpty())
+        dmName = record.value("dm/name");
+    if (!dmName.isEmpty() && !dmName.contains(QLatin1Char('/')))
+        device.deviceFiles.append(QLatin1String("/dev/mapper/") + dmName);
+    return device;
 }
 
 bool LinuxDeviceReader::parseCount(const QString &text, int *value)

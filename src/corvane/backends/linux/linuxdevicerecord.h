@@ -9,6 +9,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QMap>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
@@ -16,21 +17,36 @@ namespace Corvane {
 namespace Backends {
 namespace Linux {
 
-// A block device's numbers, and for a drive when udev first saw it.
+// A block device's numbers, for a drive when udev first saw it, and who told what it holds.
 struct LinuxBlockData
 {
+    // Where the ID_FS_* and ID_PART_TABLE_* properties come from: udev's database, a probe of
+    // the device by libblkid where udev has none, the mount table's type where the device
+    // could not be probed, or nowhere.
+    enum FileSystemSource { Udev, Probe, MountTable, Unknown };
+
     int major = 0;
     int minor = 0;
     QDateTime timeDetected;
+    FileSystemSource fileSystemSource = Udev;
 };
 
 // Whether the files of a device that offers storage access can be reached, and where.
 struct LinuxAccessData
 {
     bool accessible = false;
+    // The volume's own path; empty while it is not mounted.
     QString mountPoint;
+    // Every mount of the volume, mountPoint first: also bind mounts of its folders and other
+    // subvolumes, which hold some of its files.
+    QStringList mountPaths;
     // A clear-text volume: the encrypted container it was opened from.
     QString containerUdi;
+    // An encrypted container: a clear side of it is open (it is unlocked).
+    bool opened = false;
+    // The volume is an encrypted container, or its data passes through one (a clear side, a
+    // logical volume on a clear side).
+    bool encrypted = false;
 };
 
 // A processor: its number (the N of cpuN) and what cpufreq and cpuinfo say of it.
@@ -76,6 +92,12 @@ struct LinuxDeviceRecord
     // The udev property or sysfs attribute key, or an empty string.
     QString value(const char *key) const { return properties.value(QLatin1String(key)); }
     bool flag(const char *key) const { return value(key) == QLatin1String("1"); }
+    // An encrypted container as udev's probe tells one (LUKS, BitLocker, TrueCrypt, ...).
+    bool isEncryptedContainer() const
+    {
+        return value("ID_FS_USAGE") == QLatin1String("crypto")
+                || value("ID_FS_TYPE") == QLatin1String("crypto_LUKS");
+    }
 
     QString udi;
     QString parentUdi;

@@ -14,10 +14,12 @@ LinuxDeviceState::LinuxDeviceState(const LinuxDeviceRecord &record)
 
 LinuxDeviceState::~LinuxDeviceState() = default;
 
-void LinuxDeviceState::setParent(const QString &parentUdi, const QString &containerUdi)
+void LinuxDeviceState::setParent(const QString &parentUdi, const QString &containerUdi,
+                                 bool encrypted)
 {
     m_record.parentUdi = parentUdi;
     m_record.access.containerUdi = containerUdi;
+    m_record.access.encrypted = encrypted;
 }
 
 void LinuxDeviceState::refresh(const LinuxDeviceRecord &fresh)
@@ -32,6 +34,7 @@ void LinuxDeviceState::refresh(const LinuxDeviceRecord &fresh)
         m_record.devnode = fresh.devnode;
         m_record.block.major = fresh.block.major;
         m_record.block.minor = fresh.block.minor;
+        m_record.block.fileSystemSource = fresh.block.fileSystemSource;
         m_record.processor = fresh.processor;
         m_record.player = fresh.player;
     }
@@ -39,23 +42,20 @@ void LinuxDeviceState::refresh(const LinuxDeviceRecord &fresh)
         Q_EMIT propertyChanged(changes);
 }
 
-void LinuxDeviceState::setMountPoint(const QString &mountPoint, bool announce)
+void LinuxDeviceState::setMountPaths(const QStringList &mountPaths, bool announce)
 {
-    const bool accessible = !mountPoint.isEmpty();
+    const bool accessible = !mountPaths.isEmpty();
     const bool changed = accessible != m_record.access.accessible;
-    m_record.access.mountPoint = mountPoint;
+    m_record.access.mountPoint = accessible ? mountPaths.constFirst() : QString();
+    m_record.access.mountPaths = mountPaths;
     m_record.access.accessible = accessible;
     if (changed && announce)
         Q_EMIT accessibilityChanged(accessible, m_record.udi);
 }
 
-void LinuxDeviceState::setOpened(bool opened, bool announce)
+void LinuxDeviceState::setOpened(bool opened)
 {
-    if (opened == m_record.access.accessible)
-        return;
-    m_record.access.accessible = opened;
-    if (announce)
-        Q_EMIT accessibilityChanged(opened, m_record.udi);
+    m_record.access.opened = opened;
 }
 
 void LinuxDeviceState::pressEject()

@@ -27,17 +27,20 @@ public:
     bool offers(Corvane::DeviceInterface::Type type) const { return m_record.offers(type); }
     QString value(const char *key) const { return m_record.value(key); }
 
-    // Where the device sits in the tree: set before the device is announced.
-    void setParent(const QString &parentUdi, const QString &containerUdi);
+    // Where the device sits in the tree, and whether its data passes through an encrypted
+    // container: set before the device is announced.
+    void setParent(const QString &parentUdi, const QString &containerUdi, bool encrypted);
     // Takes what a new reading of the device says and emits propertyChanged with the
     // properties that differ. The device's place, its mounts and the power service's values
     // stay; so do a disc's numbers and vendor, which come from its drive when it is inserted.
     void refresh(const LinuxDeviceRecord &fresh);
-    // The device's mount point, empty when it has none; accessibilityChanged is emitted when
-    // the device becomes accessible or stops being so, if announce is true.
-    void setMountPoint(const QString &mountPoint, bool announce);
-    // An encrypted container is accessible while a clear side of it is open.
-    void setOpened(bool opened, bool announce);
+    // The device's mounts, its own path first (LinuxMountTable::mountPaths()), empty when it
+    // has none; accessibilityChanged is emitted when the device becomes accessible or stops
+    // being so, if announce is true.
+    void setMountPaths(const QStringList &mountPaths, bool announce);
+    // An encrypted container is opened (unlocked) while a clear side of it exists. It is never
+    // accessible itself: its clear side is the volume that gets mounted.
+    void setOpened(bool opened);
     // The drive's eject button was pressed.
     void pressEject();
     // The power service's properties of this battery, empty once the service stopped reading it.

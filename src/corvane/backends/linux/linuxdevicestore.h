@@ -33,9 +33,11 @@ public:
     void insert(const StatePointer &state);
     StatePointer take(const QString &udi);
 
-    // Gives state its parent among the stored devices: the clear side of a LUKS container
-    // goes below the container, a sysfs device below its nearest stored ancestor, a disc below
-    // its drive, everything else below the computer.
+    // Gives state its parent among the stored devices: the clear side of an encrypted
+    // container goes below the container, a device-mapper or RAID device built on one stored
+    // device (a logical volume on its physical volume) below that device, a sysfs device below
+    // its nearest stored ancestor, a disc below its drive, everything else below the computer.
+    // It also tells whether the device's data passes through an encrypted container.
     void resolveParent(LinuxDeviceState *state) const;
     // The devices whose parent is parentUdi, in UDI order.
     QList<StatePointer> childrenOf(const QString &parentUdi) const;
@@ -45,8 +47,14 @@ public:
     bool isOpened(const QString &containerUdi) const;
 
 private:
-    // The LUKS container whose UUID an opened clear side's DM_UUID names, or none.
-    StatePointer containerOf(const LinuxDeviceState &state) const;
+    // The encrypted container of a clear side (DM_UUID CRYPT-...): the container whose UUID
+    // the DM_UUID names, else the one device the clear side is built on; none for others.
+    StatePointer containerOf(const LinuxDeviceRecord &record) const;
+    // The stored devices that a device-mapper or RAID device is built on (its sysfs slaves).
+    QList<StatePointer> slavesOf(const LinuxDeviceRecord &record) const;
+    // Whether the data of record passes through an encrypted container: it is one, a clear
+    // side, or built on devices that all do.
+    bool isOnEncryption(const LinuxDeviceRecord &record, int depth = 0) const;
 
     QString m_rootUdi;
     QMap<QString, StatePointer> m_devices;

@@ -6,14 +6,19 @@
 #include "udisksclient.h"
 #include "upowerbatteries.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMap>
 #include <QtCore/QSocketNotifier>
 
 #include <libudev.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace Corvane {
 namespace Backends {
@@ -26,6 +31,30 @@ namespace {
 const char udiRootText[] = "/org/nembra/corvane/udev";
 
 } // namespace
+
+QString LinuxManager::monitorSourceFor(const QString &udevRunDir)
+{
+    // Without a udev daemon no "udev" event is ever sent; the kernel's own are then the ones.
+    // A daemon that stopped leaves its folder behind, so the daemon is asked whether it is
+    // there: its control socket takes a connection. A socket only root may reach is taken as
+    // a daemon's.
+    const QByteArray path = QFile::encodeName(udevRunDir + QLatin1String("/control"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return QStringLiteral("kernel");
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return QStringLiteral("udev");
+    const int connected =
+            ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    const int error = errno;
+    ::close(fd);
+    const bool answers = connected == 0 || error == EAGAIN || error == EINPROGRESS
+            || error == EACCES || error == EPERM;
+    return answers ? QStringLiteral("udev") : QStringLiteral("kernel");
+}
 
 bool LinuxManager::isAvailable()
 {
@@ -45,14 +74,13 @@ LinuxManager::LinuxManager(QObject *parent)
     m_udev = udev_new();
     m_mounts = new LinuxMountTable(m_paths.mountInfo, m_paths.mountInfoIsKernel, this);
     connect(m_mounts, &LinuxMountTable::changed, this, &LinuxManager::mountTableChanged);
+    m_reader.setMountTable(m_mounts);
     if (!m_udev)
         return;
 
     // The monitor listens before the scan, so no device plugged in between is missed; a
     // device seen twice is only refreshed.
-    // Without a udev daemon no "udev" event is ever sent; the kernel's own are then the ones.
-    m_monitorSource = QFileInfo::exists(QStringLiteral("/run/udev")) ? QStringLiteral("udev")
-                                                                     : QStringLiteral("kernel");
+    m_monitorSource = monitorSourceFor(QStringLiteral("/run/udev"));
     m_monitor = udev_monitor_new_from_netlink(m_udev, m_monitorSource.toLatin1().constData());
     if (m_monitor) {
         for (const char *subsystem : LinuxDeviceReader::subsystems())
@@ -329,6 +357,35 @@ void LinuxManager::removeDevice(const QString &udi)
 
 void LinuxManager::mountTableChanged()
 {
+    // A device whose file system only the mount table names (it could not be probed) becomes
+    // a volume when it is mounted, and stops being one when it is unmounted.
+    QList<LinuxDeviceRecord> reclassified;
+    for (const StatePointer &state : m_devices) {
+        const LinuxDeviceRecord &record = state->record();
+        if (record.block.fileSystemSource != LinuxBlockData::MountTable
+            && record.block.fileSystemSource != LinuxBlockData::Unknown)
+            continue;
+        LinuxDeviceRecord fresh = record;
+        if (!m_reader.applyMountedFileSystem(&fresh))
+            continue;
+        if (fresh.types != record.types)
+            reclassified.append(fresh);
+        else
+            state->refresh(fresh);
+    }
+    for (const LinuxDeviceRecord &fresh : std::as_const(reclassified)) {
+        // The devices below it go and come back with it, parents first.
+        QList<LinuxDeviceRecord> below;
+        for (const QString &udi : m_devices.subtree(fresh.udi)) {
+            const StatePointer state = m_devices.find(udi);
+            if (udi != fresh.udi && state && state->kind() != LinuxDeviceRecord::Disc)
+                below.prepend(state->record());
+        }
+        removeDevice(fresh.udi);
+        addWithDisc(fresh);
+        for (const LinuxDeviceRecord &record : std::as_const(below))
+            addDevice(record, true);
+    }
     for (const StatePointer &state : m_devices)
         applyMounts(state.data(), true);
     updateShares(true);
@@ -339,25 +396,19 @@ void LinuxManager::applyMounts(LinuxDeviceState *state, bool announce)
     const LinuxDeviceRecord &record = state->record();
     if (!record.offers(Type::StorageAccess) || record.kind == LinuxDeviceRecord::Share)
         return;
-    // An encrypted container is accessible while it is open: its clear side is the volume
-    // that gets mounted.
-    if (record.value("ID_FS_USAGE") == QLatin1String("crypto"))
+    // An encrypted container is never mounted itself: its clear side is the volume that is.
+    if (record.isEncryptedContainer())
         return;
-    MountableDevice device;
-    device.major = record.block.major;
-    device.minor = record.block.minor;
-    if (!record.devnode.isEmpty())
-        device.deviceFiles.append(record.devnode);
-    // The first mount of the device is where its files are.
-    const QList<MountEntry> mounts = m_mounts->mountsOf(device);
-    state->setMountPoint(mounts.isEmpty() ? QString() : mounts.constFirst().mountPoint, announce);
+    state->setMountPaths(LinuxMountTable::mountPaths(m_mounts->mountsOf(
+                                 LinuxDeviceReader::mountableDevice(record))),
+                         announce);
 }
 
-void LinuxManager::updateContainer(const QString &containerUdi, bool announce)
+void LinuxManager::updateContainer(const QString &containerUdi, bool)
 {
     const StatePointer container = m_devices.find(containerUdi);
     if (container && container->offers(Type::StorageAccess))
-        container->setOpened(m_devices.isOpened(containerUdi), announce);
+        container->setOpened(m_devices.isOpened(containerUdi));
 }
 
 void LinuxManager::updateShares(bool announce)

@@ -44,6 +44,9 @@ public:
 
     // The name of the uevent source listened to: "udev" or "kernel".
     QString monitorSource() const { return m_monitorSource; }
+    // "udev" when a udev daemon answers on the control socket in udevRunDir (/run/udev), else
+    // "kernel": without the daemon only the kernel's uevents are sent.
+    static QString monitorSourceFor(const QString &udevRunDir);
 
     // Reads sysfs again and announces every difference as the uevents would have: done when
     // the monitor's socket overflowed and the kernel dropped events.

@@ -5,6 +5,9 @@
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QSocketNotifier>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 
 namespace Corvane {
@@ -37,14 +40,52 @@ QByteArray readAtMost(QIODevice *device, qint64 limit)
 QList<MountEntry> LinuxMountTable::mountsOf(const QList<MountEntry> &table,
                                             const MountableDevice &device)
 {
+    const auto sameNumbers = [&device](int major, int minor) {
+        return device.major > 0 && major == device.major && minor == device.minor;
+    };
     QList<MountEntry> mounts;
     for (const MountEntry &entry : table) {
-        const bool sameNumbers =
-                device.major > 0 && entry.major == device.major && entry.minor == device.minor;
-        if (sameNumbers || (!entry.source.isEmpty() && device.deviceFiles.contains(entry.source)))
+        const bool mine = entry.major > 0
+                ? sameNumbers(entry.major, entry.minor)
+                : !entry.source.isEmpty()
+                        && (device.deviceFiles.contains(entry.source)
+                            || sameNumbers(entry.sourceMajor, entry.sourceMinor));
+        if (mine)
             mounts.append(entry);
     }
     return mounts;
+}
+
+QStringList LinuxMountTable::mountPaths(const QList<MountEntry> &mounts)
+{
+    if (mounts.isEmpty())
+        return {};
+    const auto whole = std::find_if(mounts.cbegin(), mounts.cend(), [](const MountEntry &entry) {
+        return entry.root == QLatin1String("/");
+    });
+    QStringList paths{whole != mounts.cend() ? whole->mountPoint : mounts.constFirst().mountPoint};
+    for (const MountEntry &entry : mounts) {
+        if (!paths.contains(entry.mountPoint))
+            paths.append(entry.mountPoint);
+    }
+    return paths;
+}
+
+void LinuxMountTable::resolveSources(QList<MountEntry> *entries)
+{
+    for (MountEntry &entry : *entries) {
+        entry.sourceMajor = 0;
+        entry.sourceMinor = 0;
+        if (entry.major != 0 || !entry.source.startsWith(QLatin1String("/dev/")))
+            continue;
+        // Follows links (/dev/mapper/name, /dev/disk/by-uuid/...) to the device itself.
+        struct stat info;
+        if (::stat(QFile::encodeName(entry.source).constData(), &info) == 0
+            && S_ISBLK(info.st_mode)) {
+            entry.sourceMajor = int(major(info.st_rdev));
+            entry.sourceMinor = int(minor(info.st_rdev));
+        }
+    }
 }
 
 LinuxMountTable::LinuxMountTable(const QString &path, bool kernelFile, QObject *parent)
@@ -65,6 +106,7 @@ LinuxMountTable::LinuxMountTable(const QString &path, bool kernelFile, QObject *
         watchFile();
     }
     m_entries = parseMountInfo(readText());
+    resolveSources(&m_entries);
 }
 
 LinuxMountTable::~LinuxMountTable() = default;
@@ -99,6 +141,7 @@ void LinuxMountTable::reload()
     if (m_watcher)
         watchFile();
     QList<MountEntry> entries = parseMountInfo(readText());
+    resolveSources(&entries);
     if (entries == m_entries)
         return;
     m_entries = std::move(entries);

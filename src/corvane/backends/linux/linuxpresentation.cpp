@@ -78,16 +78,27 @@ void presentDrive(LinuxDeviceRecord *record)
     else
         record->icon = QStringLiteral("drive-harddisk");
 
-    if (!record->product.isEmpty())
+    // A disk formatted whole (a stick without a partition table, a loop device of an image)
+    // is named by its file system's label, as its partitions would be.
+    const QString label = record->offers(Corvane::DeviceInterface::StorageVolume)
+            ? LinuxStorageVolume::labelOf(*record)
+            : QString();
+    if (!label.isEmpty()) {
+        record->description = label;
+        // A loop device or an array has no model of its own to name it.
+        if (record->product.isEmpty())
+            record->product = label;
+    } else if (!record->product.isEmpty()) {
         record->description = joined(record->vendor, record->product);
-    else if (optical)
+    } else if (optical) {
         record->description = QStringLiteral("Optical Drive");
-    else if (record->hotpluggable)
+    } else if (record->hotpluggable) {
         record->description = QStringLiteral("Removable Drive");
-    else if (solidState)
+    } else if (solidState) {
         record->description = QStringLiteral("Solid State Drive");
-    else
+    } else {
         record->description = QStringLiteral("Hard Disk Drive");
+    }
 }
 
 void presentVolume(LinuxDeviceRecord *record)

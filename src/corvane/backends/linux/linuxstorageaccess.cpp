@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linuxstorageaccess.h"
 
+#include "linuxstoragevolume.h"
 #include "udisksclient.h"
 
 namespace Corvane {
@@ -26,16 +27,22 @@ QString LinuxStorageAccess::filePath() const
     return record().access.mountPoint;
 }
 
+QStringList LinuxStorageAccess::mountPaths() const
+{
+    return record().access.mountPaths;
+}
+
 bool LinuxStorageAccess::isIgnored() const
 {
-    return record().flag("UDISKS_IGNORE");
+    return LinuxStorageVolume::isHidden(record());
 }
 
 bool LinuxStorageAccess::isEncrypted() const
 {
-    // The container itself, or the clear side opened from one.
-    return record().value("ID_FS_TYPE") == QLatin1String("crypto_LUKS")
-            || !record().access.containerUdi.isEmpty();
+    // Any encrypted container (LUKS, BitLocker, TrueCrypt, ...), a clear side opened from one,
+    // or a volume built on clear sides (a logical volume inside LUKS).
+    return record().isEncryptedContainer()
+            || record().access.encrypted || !record().access.containerUdi.isEmpty();
 }
 
 bool LinuxStorageAccess::setup()
@@ -55,8 +62,10 @@ bool LinuxStorageAccess::setup()
 bool LinuxStorageAccess::teardown()
 {
     UDisksClient *client = disks();
+    // An unlocked container is locked; the disk service unmounts its clear side first.
+    const bool inUse = record().access.accessible || record().access.opened;
     if (!client || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
-        || !record().access.accessible)
+        || !inUse)
         return false;
     const QString udi = record().udi;
     Q_EMIT teardownRequested(udi);

@@ -17,7 +17,9 @@ struct UDisksResult;
 // volume and answer true once the request is sent, announced by setupRequested or
 // teardownRequested; setupDone or teardownDone follow with the service's answer, while
 // accessibilityChanged still comes from the mount table. They answer false and emit nothing for
-// a share, a volume without a device file, or one already in the state asked for.
+// a share, a volume without a device file, or one already in the state asked for. An encrypted
+// container is never accessible itself (its clear side is); its teardown() locks it while it is
+// unlocked.
 class LinuxStorageAccess : public LinuxDeviceInterface,
                            public virtual Corvane::Ifaces::StorageAccess
 {
@@ -33,6 +35,7 @@ public:
     bool isEncrypted() const override;
     bool setup() override;
     bool teardown() override;
+    QStringList mountPaths() const override;
 
 Q_SIGNALS:
     void accessibilityChanged(bool accessible, const QString &udi) override;

@@ -64,7 +64,14 @@ Drive::DriveType LinuxStorageDrive::driveType() const
 
 bool LinuxStorageDrive::isRemovable() const
 {
-    return record().value("removable").trimmed() == QLatin1String("1");
+    // A built-in card reader's block device is the card itself, which the kernel does not
+    // mark removable; the disk service's rules tell an SD or Memory Stick card from soldered
+    // eMMC (ID_DRIVE_FLASH_MMC).
+    const bool card = (record().sysname.startsWith(QLatin1String("mmcblk"))
+                       || record().sysname.startsWith(QLatin1String("msblk"))
+                       || record().sysname.startsWith(QLatin1String("mspblk")))
+            && (record().flag("ID_DRIVE_FLASH_SD") || record().flag("ID_DRIVE_FLASH_MS"));
+    return card || record().value("removable").trimmed() == QLatin1String("1");
 }
 
 bool LinuxStorageDrive::isHotpluggable() const

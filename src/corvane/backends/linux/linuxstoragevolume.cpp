@@ -28,6 +28,16 @@ Volume::UsageType LinuxStorageVolume::usageOf(const LinuxDeviceRecord &record)
         return Volume::Raid;
     if (!usage.isEmpty())
         return Volume::Other;
+    // udev copies the disk's ID_PART_TABLE_TYPE to each of its partitions: on a partition only
+    // an extended one (DOS types 0x05, 0x0f, 0x85) holds a partition table of its own.
+    if (record.value("DEVTYPE") == QLatin1String("partition")) {
+        static const QStringList extended = {QStringLiteral("0x5"), QStringLiteral("0xf"),
+                                             QStringLiteral("0x85")};
+        return record.value("ID_PART_ENTRY_SCHEME") == QLatin1String("dos")
+                        && extended.contains(record.value("ID_PART_ENTRY_TYPE"))
+                ? Volume::PartitionTable
+                : Volume::Unused;
+    }
     if (!record.value("ID_PART_TABLE_TYPE").isEmpty())
         return Volume::PartitionTable;
     return Volume::Unused;
@@ -41,10 +51,16 @@ QString LinuxStorageVolume::labelOf(const LinuxDeviceRecord &record)
     return record.value("ID_FS_LABEL");
 }
 
+bool LinuxStorageVolume::isHidden(const LinuxDeviceRecord &record)
+{
+    return record.flag("UDISKS_IGNORE")
+            || record.value("loop/backing_file").startsWith(QLatin1String("/var/lib/snapd/snaps/"));
+}
+
 bool LinuxStorageVolume::isIgnored() const
 {
-    // Swap and other volumes without a file system are of no use to a file manager.
-    return record().flag("UDISKS_IGNORE") || record().value("ID_FS_TYPE") == QLatin1String("swap");
+    // Swap is of no use to a file manager either.
+    return isHidden(record()) || record().value("ID_FS_TYPE") == QLatin1String("swap");
 }
 
 Volume::UsageType LinuxStorageVolume::usage() const

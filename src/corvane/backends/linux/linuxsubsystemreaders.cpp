@@ -4,6 +4,9 @@
 #include "linuxdevicereader.h"
 #include "linuxsizes.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
 #include <libudev.h>
 
 #include <initializer_list>
@@ -41,56 +44,54 @@ void readBlockNumbers(LinuxDeviceRecord *record)
     }
 }
 
-// A whole disk: a drive, and the volume itself when it holds a file system without a
-// partition table. Unattached loop devices and ram disks hold nothing and are not kept.
-bool readDisk(udev_device *device, LinuxDeviceRecord *record, bool accessible)
+// The names of the block devices a device-mapper or RAID device is built on (its slaves/
+// folder), one blank between two.
+void readSlaves(udev_device *device, LinuxDeviceRecord *record)
 {
-    if ((record->sysname.startsWith(QLatin1String("loop"))
-         || record->sysname.startsWith(QLatin1String("ram")))
-        && sectorsToBytes(record->value("size")) == 0)
-        return false;
-    record->kind = LinuxDeviceRecord::Drive;
-    record->addType(Type::StorageDrive);
-    const bool optical =
-            record->flag("ID_CDROM") || record->value("ID_TYPE") == QLatin1String("cd");
-    if (optical) {
-        record->addType(Type::OpticalDrive);
-    } else if (!record->value("ID_FS_USAGE").isEmpty()) {
-        record->addType(Type::StorageVolume);
-        if (accessible)
-            record->addType(Type::StorageAccess);
-    }
-    const quint64 usec = udev_device_get_usec_since_initialized(device);
-    if (usec > 0)
-        record->block.timeDetected =
-                QDateTime::currentDateTimeUtc().addMSecs(-qint64(usec / 1000));
-    return true;
+    const char *syspath = udev_device_get_syspath(device);
+    if (!syspath)
+        return;
+    const QStringList names = QDir(QFile::decodeName(syspath) + QLatin1String("/slaves"))
+                                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                         | QDir::System,
+                                                 QDir::Name);
+    if (!names.isEmpty())
+        record->properties.insert(QStringLiteral("slaves"), names.join(QLatin1Char(' ')));
 }
 
 bool readBlock(udev_device *device, LinuxDeviceRecord *record, LinuxDeviceReader *reader)
 {
     readAttributes(device, {"dev", "size", "removable", "ro", "queue/rotational"}, record);
+    const QString &name = record->sysname;
+    if (name.startsWith(QLatin1String("loop"))) {
+        readAttributes(device, {"loop/backing_file"}, record);
+    } else if (name.startsWith(QLatin1String("dm-"))) {
+        readAttributes(device, {"dm/name", "dm/suspended"}, record);
+        readSlaves(device, record);
+    } else if (name.startsWith(QLatin1String("md"))) {
+        readSlaves(device, record);
+    }
     readBlockNumbers(record);
     const QString devtype = record->value("DEVTYPE");
-    const QString usage = record->value("ID_FS_USAGE");
-    const bool accessible =
-            usage == QLatin1String("filesystem") || usage == QLatin1String("crypto");
-    record->addType(Type::Block);
-    if (devtype == QLatin1String("partition")
-        || record->value("DM_UUID").startsWith(QLatin1String("CRYPT-"))) {
-        record->kind = LinuxDeviceRecord::Volume;
-        record->addType(Type::StorageVolume);
-        if (accessible)
-            record->addType(Type::StorageAccess);
-    } else if (devtype != QLatin1String("disk") || !readDisk(device, record, accessible)) {
+    if (devtype != QLatin1String("partition") && devtype != QLatin1String("disk"))
         return false;
+    // Unattached loop devices and ram disks hold nothing and are not kept.
+    if (devtype == QLatin1String("disk")
+        && (name.startsWith(QLatin1String("loop")) || name.startsWith(QLatin1String("ram")))
+        && sectorsToBytes(record->value("size")) == 0)
+        return false;
+
+    reader->readFileSystem(device, record);
+    LinuxDeviceReader::classifyBlock(record);
+    if (record->kind == LinuxDeviceRecord::Drive) {
+        const quint64 usec = udev_device_get_usec_since_initialized(device);
+        if (usec > 0)
+            record->block.timeDetected =
+                    QDateTime::currentDateTimeUtc().addMSecs(-qint64(usec / 1000));
     }
-    // A player that shows itself as a disk, or its partitions.
     const QString player = record->value("ID_MEDIA_PLAYER");
-    if (!player.isEmpty()) {
-        record->addType(Type::PortableMediaPlayer);
+    if (!player.isEmpty())
         record->player = reader->mediaPlayerInfo(player);
-    }
     return true;
 }
 
@@ -100,9 +101,9 @@ bool readPowerSupply(udev_device *device, LinuxDeviceRecord *record, LinuxDevice
                    {"type", "present", "online", "status", "scope", "capacity", "capacity_level",
                     "energy_now", "energy_full", "energy_full_design", "charge_now",
                     "charge_full", "charge_full_design", "power_now", "current_now",
-                    "voltage_now", "voltage_min_design", "time_to_empty_now", "time_to_full_now",
-                    "technology", "serial_number", "manufacturer", "model_name", "cycle_count",
-                    "temp"},
+                    "voltage_now", "voltage_min_design", "voltage_max_design",
+                    "time_to_empty_now", "time_to_full_now", "technology", "serial_number",
+                    "manufacturer", "model_name", "cycle_count", "temp"},
                    record);
     record->kind = LinuxDeviceRecord::PowerSupply;
     const QString type = record->value("type");

@@ -19,12 +19,18 @@ struct MountEntry
     QString mountPoint;
     QString fsType;
     QString source;
+    // The numbers of the block device that the source names, for an entry whose own numbers
+    // are anonymous (major 0: btrfs, fuseblk): filled in by the mount table from the device
+    // file, 0:0 when the source names none. The parser leaves them 0.
+    int sourceMajor = 0;
+    int sourceMinor = 0;
 
     bool operator==(const MountEntry &other) const
     {
         return major == other.major && minor == other.minor && root == other.root
                 && mountPoint == other.mountPoint && fsType == other.fsType
-                && source == other.source;
+                && source == other.source && sourceMajor == other.sourceMajor
+                && sourceMinor == other.sourceMinor;
     }
 };
 

@@ -500,6 +500,15 @@ QString UDisksClient::blockCheck(const QString &path, const QString &deviceFile,
                   "desktop asks for the passphrase), then mount the unlocked volume that "
                   "appears.").arg(deviceFile);
     }
+    // An encrypted volume the service offers no Encrypted interface for (a kind its version or
+    // its cryptsetup cannot open).
+    if (mounting && !object.hasFilesystem
+        && object.block.value(QStringLiteral("IdUsage")).toString() == QLatin1String("crypto")) {
+        return tr("%1 holds %2 encryption, which the disk service here cannot unlock: unlock it "
+                  "with another tool (\"cryptsetup open\" opens BitLocker, TrueCrypt and "
+                  "VeraCrypt volumes), then mount the unlocked volume that appears.")
+                .arg(deviceFile, object.block.value(QStringLiteral("IdType")).toString());
+    }
     if (!object.hasFilesystem)
         return tr("%1 holds no file system that the disk service can mount.").arg(deviceFile);
     return QString();
