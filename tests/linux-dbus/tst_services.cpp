@@ -427,6 +427,79 @@ private Q_SLOTS:
         QCOMPARE(added.count(), 1);
     }
 
+    // The first picture of the machine is complete once the power service has answered, or
+    // is found absent: its peripherals are announced by then, and the kernel's battery reads
+    // the service's values.
+    void readyOnceThePowerServiceAnswered_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("service with a peripheral") << true;
+        QTest::newRow("service absent") << false;
+    }
+
+    void readyOnceThePowerServiceAnswered()
+    {
+        QFETCH(bool, running);
+        const QString mouse = Root + QStringLiteral("/upower/mouse_dev_00_11");
+        if (running) {
+            const QString error = startPowerService();
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            sharedMockBus().mockCall(UPower, UPowerRoot, QStringLiteral("AddDischargingBattery"),
+                                     { QStringLiteral("mouse_dev_00_11"),
+                                       QStringLiteral("Wireless Mouse"), 30.0, qlonglong(0) });
+        }
+        Corvane::DeviceNotifier *notifier = Corvane::DeviceNotifier::instance();
+        QStringList events;
+        connect(notifier, &Corvane::DeviceNotifier::deviceAdded, this,
+                [&](const QString &udi) { events.append(udi); });
+        connect(notifier, &Corvane::DeviceNotifier::ready, this, [&] {
+            events.append(QStringLiteral("ready, battery at %1 %")
+                                  .arg(Device(BatteryUdi).as<Battery>()->chargePercent()));
+        });
+        // The service is asked without blocking: nothing is in before the event loop runs.
+        QVERIFY(!notifier->isReady());
+        QVERIFY(!Device(mouse).isValid());
+        const QStringList expected = running
+                ? QStringList{ mouse, QStringLiteral("ready, battery at 55 %") }
+                : QStringList{ QStringLiteral("ready, battery at 75 %") };
+        QTRY_COMPARE_WITH_TIMEOUT(events, expected, 20000);
+        QVERIFY(notifier->isReady());
+        QCOMPARE(Device(mouse).isValid(), running);
+    }
+
+    // The commands that answer once wait for the first picture: the batteries that only the
+    // power service knows are in the answer; a service that does not answer delays it by a
+    // few seconds, after which the answer comes with what the kernel lists, and a warning.
+    void oneShotCommandsWaitForThePowerService_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::newRow("service answering") << true;
+        QTest::newRow("service not answering") << false;
+    }
+
+    void oneShotCommandsWaitForThePowerService()
+    {
+        QFETCH(bool, answering);
+        const QString error = startPowerService();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        sharedMockBus().mockCall(UPower, UPowerRoot, QStringLiteral("AddDischargingBattery"),
+                                 { QStringLiteral("mouse_dev_00_11"),
+                                   QStringLiteral("Wireless Mouse"), 30.0, qlonglong(0) });
+        if (!answering)
+            sharedMockBus().suspendMock(UPower, true);
+        QProcess tool;
+        tool.start(QStringLiteral(CORVANE_HW), { QStringLiteral("query"), QStringLiteral("IS Battery") });
+        QVERIFY(tool.waitForFinished(30000));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(tool.exitCode() == 0, qPrintable(err));
+        QVERIFY2(out.contains(BatteryUdi.mid(Root.size() + 1)), qPrintable(out));
+        QCOMPARE(out.contains(QLatin1String("upower/mouse_dev_00_11")), answering);
+        QCOMPARE(err.contains(QLatin1String("did not answer within 5 s")), !answering);
+        if (answering)
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
+
     void peripheralBatteryOfTheService()
     {
         const QString error = startPowerService();

@@ -68,6 +68,7 @@ LinuxManager::LinuxManager(QObject *parent)
     enumerate();
     // The power service answers later; its batteries then replace the sysfs readings.
     m_powerBatteries = new UPowerBatteries(this);
+    connect(m_powerBatteries, &UPowerBatteries::ready, this, &LinuxManager::ready);
 }
 
 LinuxManager::~LinuxManager()
@@ -111,6 +112,11 @@ QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
             collect(state);
     }
     return result;
+}
+
+bool LinuxManager::isReady() const
+{
+    return !m_powerBatteries || m_powerBatteries->isReady();
 }
 
 QObject *LinuxManager::makeDevice(const QString &udi)

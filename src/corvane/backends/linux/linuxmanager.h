@@ -41,6 +41,9 @@ public:
     QStringList allUdis() override;
     QStringList udisOfType(const QString &parentUdi, Corvane::DeviceInterface::Type type) override;
     QObject *makeDevice(const QString &udi) override;
+    // The scan of sysfs is done at construction; the power service's first reading may
+    // still be on the way.
+    bool isReady() const override;
 
     // The name of the uevent source listened to: "udev" or "kernel".
     QString monitorSource() const { return m_monitorSource; }
