@@ -313,6 +313,61 @@ private Q_SLOTS:
         QVERIFY2(recorder.lastData.contains(data), qPrintable(recorder.lastData));
     }
 
+    // A request's success is reported once the device shows it, whenever the mount table
+    // tells of the change: before the service's answer, after it, or never (the answer's
+    // word is then taken after a few seconds).
+    void doneOnceTheDeviceShowsIt_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("setup, table at once") << "setup" << "";
+        QTest::newRow("setup, table after the answer") << "setup" << "table-later";
+        QTest::newRow("setup, table never") << "setup" << "table-never";
+        QTest::newRow("teardown, table after the answer") << "teardown" << "table-later";
+        QTest::newRow("teardown, table never") << "teardown" << "table-never";
+        QTest::newRow("eject, table after the answer") << "eject" << "table-later";
+    }
+
+    void doneOnceTheDeviceShowsIt()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, table);
+        const bool setup = operation == QLatin1String("setup");
+        if (!table.isEmpty())
+            script(setup ? StickObject : DiscObject,
+                   setup ? QStringLiteral("Mount") : QStringLiteral("Unmount"), table,
+                   QStringLiteral("0.5"));
+        Device volume(setup ? StickUdi : DiscUdi);
+        Device drive(DvdUdi);
+        auto *access = volume.as<StorageAccess>();
+        QVERIFY(access);
+        QStringList events;
+        connect(access, &StorageAccess::accessibilityChanged, this,
+                [&](bool accessible) { events.append(accessible ? "accessible" : "inaccessible"); });
+        // What the volume shows as the outcome arrives.
+        const auto done = [&](Corvane::ErrorType error) {
+            events.append(QStringLiteral("done %1, %2 at '%3'")
+                                  .arg(int(error))
+                                  .arg(access->isAccessible() ? "accessible" : "inaccessible",
+                                       access->filePath()));
+        };
+        connect(access, &StorageAccess::setupDone, this, done);
+        connect(access, &StorageAccess::teardownDone, this, done);
+        connect(drive.as<OpticalDrive>(), &OpticalDrive::ejectDone, this, done);
+        if (setup)
+            QVERIFY(access->setup());
+        else if (operation == QLatin1String("teardown"))
+            QVERIFY(access->teardown());
+        else
+            QVERIFY(drive.as<OpticalDrive>()->eject());
+        const QStringList expected = setup
+                ? QStringList{ QStringLiteral("accessible"),
+                               QStringLiteral("done 0, accessible at '/media/mock/sdb1'") }
+                : QStringList{ QStringLiteral("inaccessible"),
+                               QStringLiteral("done 0, inaccessible at ''") };
+        QTRY_COMPARE_WITH_TIMEOUT(events, expected, 20000);
+    }
+
     void ejectUnmountsTheDisc()
     {
         Device drive(DvdUdi);

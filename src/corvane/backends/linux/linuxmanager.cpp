@@ -2,8 +2,8 @@
 #include "linuxmanager.h"
 
 #include "linuxdevice.h"
+#include "linuxdiskrequests.h"
 #include "linuxmounttable.h"
-#include "udisksclient.h"
 #include "upowerbatteries.h"
 
 #include <QtCore/QFileInfo>
@@ -64,7 +64,7 @@ LinuxManager::LinuxManager(QObject *parent)
                     &LinuxManager::readMonitor);
         }
     }
-    m_disks = new UDisksClient(QDBusConnection::systemBus(), this);
+    m_disks = new LinuxDiskRequests(QDBusConnection::systemBus(), m_mounts, m_devices, this);
     enumerate();
     // The power service answers later; its batteries then replace the sysfs readings.
     m_powerBatteries = new UPowerBatteries(this);

@@ -17,8 +17,8 @@ namespace Corvane {
 namespace Backends {
 namespace Linux {
 
+class LinuxDiskRequests;
 class LinuxMountTable;
-class UDisksClient;
 class UPowerBatteries;
 
 // This machine's devices, read through libudev and the mount table. Each manager owns its own
@@ -90,7 +90,7 @@ private:
     LinuxMountTable *m_mounts = nullptr;
     LinuxDeviceStore m_devices;
     // The system's disk and power services, reached over the system bus without blocking.
-    UDisksClient *m_disks = nullptr;
+    LinuxDiskRequests *m_disks = nullptr;
     UPowerBatteries *m_powerBatteries = nullptr;
 };
 

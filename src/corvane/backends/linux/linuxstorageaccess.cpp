@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linuxstorageaccess.h"
 
-#include "udisksclient.h"
+#include "linuxdiskrequests.h"
 
 namespace Corvane {
 namespace Backends {
@@ -40,13 +40,14 @@ bool LinuxStorageAccess::isEncrypted() const
 
 bool LinuxStorageAccess::setup()
 {
-    UDisksClient *client = disks();
-    if (!client || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
+    LinuxDiskRequests *requests = disks();
+    if (!requests || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
         || record().access.accessible)
         return false;
     const QString udi = record().udi;
     Q_EMIT setupRequested(udi);
-    client->mount(record().devnode, {}, this, [this, udi](const UDisksResult &result) {
+    // Done once filePath() answers the mount point.
+    requests->setup(*state(), this, [this, udi](const UDisksResult &result) {
         Q_EMIT setupDone(result.error, errorData(result), udi);
     });
     return true;
@@ -54,13 +55,14 @@ bool LinuxStorageAccess::setup()
 
 bool LinuxStorageAccess::teardown()
 {
-    UDisksClient *client = disks();
-    if (!client || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
+    LinuxDiskRequests *requests = disks();
+    if (!requests || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
         || !record().access.accessible)
         return false;
     const QString udi = record().udi;
     Q_EMIT teardownRequested(udi);
-    client->unmount(record().devnode, {}, this, [this, udi](const UDisksResult &result) {
+    // Done once isAccessible() is false.
+    requests->teardown(*state(), this, [this, udi](const UDisksResult &result) {
         Q_EMIT teardownDone(result.error, errorData(result), udi);
     });
     return true;
