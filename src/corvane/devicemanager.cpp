@@ -9,6 +9,8 @@
 
 #include <QtCore/QThreadStorage>
 
+#include <algorithm>
+
 namespace Corvane {
 
 namespace {
@@ -33,6 +35,11 @@ DeviceNotifier *DeviceNotifier::instance()
     return DeviceManagerPrivate::self();
 }
 
+bool DeviceNotifier::isReady() const
+{
+    return static_cast<const DeviceManagerPrivate *>(this)->allBackendsReady();
+}
+
 DeviceManagerPrivate *DeviceManagerPrivate::self()
 {
     QThreadStorage<DeviceManagerPrivate *> &storage = perThreadManager();
@@ -48,16 +55,34 @@ void DeviceManagerPrivate::resetThreadManager()
         storage.setLocalData(nullptr);
 }
 
+void DeviceManagerPrivate::setThreadManager(DeviceManagerPrivate *manager)
+{
+    perThreadManager().setLocalData(manager);
+}
+
 DeviceManagerPrivate::DeviceManagerPrivate()
+    : DeviceManagerPrivate(createBackends())
+{
+}
+
+DeviceManagerPrivate::DeviceManagerPrivate(const QList<Ifaces::DeviceManager *> &backends)
     : nullPrivate(new DevicePrivate(QString()))
 {
-    const QList<Ifaces::DeviceManager *> created = createBackends();
-    for (Ifaces::DeviceManager *backend : created) {
+    for (Ifaces::DeviceManager *backend : backends) {
         m_backends.append(backend);
         connect(backend, &Ifaces::DeviceManager::deviceAdded, this,
                 &DeviceManagerPrivate::onBackendDeviceAdded);
         connect(backend, &Ifaces::DeviceManager::deviceRemoved, this,
                 &DeviceManagerPrivate::onBackendDeviceRemoved);
+        connect(backend, &Ifaces::DeviceManager::ready, this,
+                &DeviceManagerPrivate::onBackendReady);
+    }
+    // Every backend ready already: ready() still comes, from the event loop, so that whoever
+    // made this manager by its first device operation can connect to it first.
+    if (std::all_of(backends.cbegin(), backends.cend(),
+                    [](const Ifaces::DeviceManager *backend) { return backend->isReady(); })) {
+        m_ready = true;
+        QMetaObject::invokeMethod(this, &DeviceNotifier::ready, Qt::QueuedConnection);
     }
 }
 
@@ -135,6 +160,19 @@ void DeviceManagerPrivate::onBackendDeviceAdded(const QString &udi)
     if (part && !part->backendObject())
         part->attachBackend(backendDeviceFor(udi));
     Q_EMIT deviceAdded(udi);
+}
+
+void DeviceManagerPrivate::onBackendReady()
+{
+    if (m_ready)
+        return;
+    for (QObject *object : std::as_const(m_backends)) {
+        const auto *backend = qobject_cast<Ifaces::DeviceManager *>(object);
+        if (backend && !backend->isReady())
+            return;
+    }
+    m_ready = true;
+    Q_EMIT ready();
 }
 
 void DeviceManagerPrivate::onBackendDeviceRemoved(const QString &udi)

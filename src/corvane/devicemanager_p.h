@@ -20,6 +20,10 @@ namespace Corvane {
 
 class DevicePrivate;
 
+namespace Ifaces {
+class DeviceManager;
+}
+
 // The per-thread device manager: owns the backends the registry chose for the thread, caches
 // one private part per UDI and follows the backends' hotplug signals before re-announcing them.
 // The contract it keeps with the backends (threads, blocking, order of announcements) is
@@ -28,7 +32,10 @@ class DeviceManagerPrivate : public DeviceNotifier
 {
     Q_OBJECT
 public:
+    // The backends that the registry chooses for the thread.
     DeviceManagerPrivate();
+    // The given backends, owned from now on: how tests run the manager on backends of their own.
+    explicit DeviceManagerPrivate(const QList<Ifaces::DeviceManager *> &backends);
     ~DeviceManagerPrivate() override;
 
     // The calling thread's manager, created on first use.
@@ -36,6 +43,9 @@ public:
     // Destroys the calling thread's manager, so that the next use builds a new one that reads
     // the environment again. Handles still alive become invalid devices. Used by tests.
     static void resetThreadManager();
+    // Makes manager, owned from now on, the calling thread's in place of the one it had. Used
+    // by tests that run the thread on backends of their own.
+    static void setThreadManager(DeviceManagerPrivate *manager);
 
     // The part shared by every handle of udi in this thread; the caller takes a reference.
     DevicePrivate *privateForUdi(const QString &udi);
@@ -46,7 +56,13 @@ public:
     // so callers may iterate while it changes.
     QList<QObject *> backends() const { return m_backends; }
 
+    // Whether every backend has its first picture (DeviceNotifier::isReady()).
+    bool allBackendsReady() const { return m_ready; }
+
 private:
+    // A backend's ready(): the notifier is ready once the last backend is.
+    void onBackendReady();
+
     // A backend's deviceAdded: a part still held for udi gets a backend object again, then
     // the notifier announces the device.
     void onBackendDeviceAdded(const QString &udi);
@@ -58,6 +74,7 @@ private:
     void sweepIfGrown();
 
     QList<QObject *> m_backends;
+    bool m_ready = false;
     QExplicitlySharedDataPointer<DevicePrivate> nullPrivate;
     // The parts of this thread's handles. Handles stay in their thread, so a part in the cache
     // is destroyed in this thread: at once when its last handle goes, later by its deferred

@@ -10,6 +10,7 @@
 #include "devicemanager_p.h"
 #include "interfacetype_p.h"
 
+#include "../common/latebackend.h"
 #include "../common/testmachine.h"
 #include "../common/testregistry.h"
 #include "../common/typetable.h"
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void handlesCompareAndHashByUdi();
     void handleSwapsAndMoves();
     void handleTravelsInVariantsAndQueuedConnections();
+    void readyOnceEveryBackendIs_data();
+    void readyOnceEveryBackendIs();
 };
 
 void tst_Core::init()
@@ -829,6 +832,52 @@ void tst_Core::handleTravelsInVariantsAndQueuedConnections()
                                       Q_ARG(Corvane::Device, cpu)));
     QTRY_COMPARE(received.size(), 2);
     QCOMPARE(received.at(1), cpu);
+}
+
+
+void tst_Core::readyOnceEveryBackendIs_data()
+{
+    QTest::addColumn<int>("late");
+    QTest::newRow("every backend ready at creation") << 0;
+    QTest::newRow("one backend waiting") << 1;
+    QTest::newRow("two backends waiting") << 2;
+}
+
+void tst_Core::readyOnceEveryBackendIs()
+{
+    QFETCH(int, late);
+    QList<Ifaces::DeviceManager *> backends{new NamedBackend(platformA)};
+    QList<LateBackend *> waiting;
+    for (int i = 0; i < late; ++i) {
+        waiting.append(new LateBackend);
+        backends.append(waiting.constLast());
+    }
+    DeviceManagerPrivate manager(backends);
+    QStringList events;
+    connect(&manager, &DeviceNotifier::deviceAdded, this,
+            [&](const QString &udi) { events.append(udi); });
+    connect(&manager, &DeviceNotifier::ready, this, [&] {
+        events.append(manager.isReady() ? QStringLiteral("ready") : QStringLiteral("not ready"));
+    });
+    QCOMPARE(manager.isReady(), late == 0);
+
+    QStringList expected;
+    for (int i = 0; i < late; ++i) {
+        QVERIFY(!manager.isReady());
+        const QString udi = QStringLiteral("/test/late/%1").arg(i);
+        waiting.at(i)->finish(udi);
+        expected.append(udi);
+    }
+    expected.append(QStringLiteral("ready"));
+    // A manager ready at creation says so from the event loop, not during its creation.
+    QCOMPARE(events.isEmpty(), late == 0);
+    QTRY_COMPARE(events, expected);
+    // Once per manager: a backend that announces again is not passed on.
+    if (late > 0)
+        waiting.constFirst()->finish();
+    QCoreApplication::processEvents();
+    QCOMPARE(events, expected);
+    QVERIFY(manager.isReady());
 }
 
 CORVANE_TEST(tst_Core)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The list model over a query, driven by the control API under QAbstractItemModelTester, which
 // checks every signal the model emits against the model's answers.
+#include "../common/latebackend.h"
 #include "../common/testmachine.h"
+#include "backendregistry_p.h"
 #include "../common/testregistry.h"
 
 #include <Corvane/Device>
@@ -10,6 +12,7 @@
 #include <Corvane/Battery>
 #include <Corvane/StorageAccess>
 #include <Corvane/DeviceModel>
+#include <Corvane/DeviceTreeModel>
 
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void exactRolesInDataChanged();
     void rowsStartAndStopMatching();
     void newQueryResets();
+    void readyFollowsTheMachine_data();
+    void readyFollowsTheMachine();
 };
 
 void tst_DeviceModel::init()
@@ -311,6 +316,43 @@ void tst_DeviceModel::newQueryResets()
     // An invalid query stays empty whatever happens.
     QVERIFY(FakeMachine::setProperty(fakeUdi("home"), QStringLiteral("label"), QStringLiteral("x")));
     QCOMPARE(model.count(), 0);
+}
+
+void tst_DeviceModel::readyFollowsTheMachine_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("a backend waits for its service") << true;
+    QTest::newRow("every backend ready at once") << false;
+}
+
+void tst_DeviceModel::readyFollowsTheMachine()
+{
+    QFETCH(bool, waiting);
+    // The fake machine of init(), beside a backend whose service has not answered yet.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Parsing fake"));
+    QList<Ifaces::DeviceManager *> backends = createBackends();
+    LateBackend *late = waiting ? new LateBackend : nullptr;
+    if (late)
+        backends.append(late);
+    DeviceManagerPrivate::setThreadManager(new DeviceManagerPrivate(backends));
+    QSignalSpy notifierReady(DeviceNotifier::instance(), &DeviceNotifier::ready);
+    DeviceModel list;
+    DeviceTreeModel tree;
+    QSignalSpy listReady(&list, &DeviceModel::readyChanged);
+    QSignalSpy treeReady(&tree, &DeviceTreeModel::readyChanged);
+    QCOMPARE(list.property("ready").toBool(), !waiting);
+    QCOMPARE(tree.property("ready").toBool(), !waiting);
+    QCOMPARE(list.count(), 6);
+
+    if (late)
+        late->finish();
+    // A machine ready at once still sends ready() from the event loop; the models, ready
+    // from the start, do not announce a change.
+    QTRY_COMPARE(notifierReady.count(), 1);
+    QVERIFY(list.isReady());
+    QVERIFY(tree.isReady());
+    QCOMPARE(listReady.count(), waiting ? 1 : 0);
+    QCOMPARE(treeReady.count(), waiting ? 1 : 0);
 }
 
 CORVANE_TEST(tst_DeviceModel)

@@ -325,6 +325,61 @@ private Q_SLOTS:
         QVERIFY2(recorder.lastData.contains(data), qPrintable(recorder.lastData));
     }
 
+    // A request's success is reported once the device shows it, whenever the mount table
+    // tells of the change: before the service's answer, after it, or never (the answer's
+    // word is then taken after a few seconds).
+    void doneOnceTheDeviceShowsIt_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("setup, table at once") << "setup" << "";
+        QTest::newRow("setup, table after the answer") << "setup" << "table-later";
+        QTest::newRow("setup, table never") << "setup" << "table-never";
+        QTest::newRow("teardown, table after the answer") << "teardown" << "table-later";
+        QTest::newRow("teardown, table never") << "teardown" << "table-never";
+        QTest::newRow("eject, table after the answer") << "eject" << "table-later";
+    }
+
+    void doneOnceTheDeviceShowsIt()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, table);
+        const bool setup = operation == QLatin1String("setup");
+        if (!table.isEmpty())
+            script(setup ? StickObject : DiscObject,
+                   setup ? QStringLiteral("Mount") : QStringLiteral("Unmount"), table,
+                   QStringLiteral("0.5"));
+        Device volume(setup ? StickUdi : DiscUdi);
+        Device drive(DvdUdi);
+        auto *access = volume.as<StorageAccess>();
+        QVERIFY(access);
+        QStringList events;
+        connect(access, &StorageAccess::accessibilityChanged, this,
+                [&](bool accessible) { events.append(accessible ? "accessible" : "inaccessible"); });
+        // What the volume shows as the outcome arrives.
+        const auto done = [&](Corvane::ErrorType error) {
+            events.append(QStringLiteral("done %1, %2 at '%3'")
+                                  .arg(int(error))
+                                  .arg(access->isAccessible() ? "accessible" : "inaccessible",
+                                       access->filePath()));
+        };
+        connect(access, &StorageAccess::setupDone, this, done);
+        connect(access, &StorageAccess::teardownDone, this, done);
+        connect(drive.as<OpticalDrive>(), &OpticalDrive::ejectDone, this, done);
+        if (setup)
+            QVERIFY(access->setup());
+        else if (operation == QLatin1String("teardown"))
+            QVERIFY(access->teardown());
+        else
+            QVERIFY(drive.as<OpticalDrive>()->eject());
+        const QStringList expected = setup
+                ? QStringList{ QStringLiteral("accessible"),
+                               QStringLiteral("done 0, accessible at '/media/mock/sdb1'") }
+                : QStringList{ QStringLiteral("inaccessible"),
+                               QStringLiteral("done 0, inaccessible at ''") };
+        QTRY_COMPARE_WITH_TIMEOUT(events, expected, 20000);
+    }
+
     void ejectUnmountsTheDisc()
     {
         Device drive(DvdUdi);
@@ -489,6 +544,79 @@ private Q_SLOTS:
         QCOMPARE(Device(udi).as<Battery>()->chargePercent(), 30);
         QTRY_COMPARE(Device(BatteryUdi).as<Battery>()->chargePercent(), 55);
         QCOMPARE(added.count(), 1);
+    }
+
+    // The first picture of the machine is complete once the power service has answered, or
+    // is found absent: its peripherals are announced by then, and the kernel's battery reads
+    // the service's values.
+    void readyOnceThePowerServiceAnswered_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("service with a peripheral") << true;
+        QTest::newRow("service absent") << false;
+    }
+
+    void readyOnceThePowerServiceAnswered()
+    {
+        QFETCH(bool, running);
+        const QString mouse = Root + QStringLiteral("/upower/mouse_dev_00_11");
+        if (running) {
+            const QString error = startPowerService();
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            sharedMockBus().mockCall(UPower, UPowerRoot, QStringLiteral("AddDischargingBattery"),
+                                     { QStringLiteral("mouse_dev_00_11"),
+                                       QStringLiteral("Wireless Mouse"), 30.0, qlonglong(0) });
+        }
+        Corvane::DeviceNotifier *notifier = Corvane::DeviceNotifier::instance();
+        QStringList events;
+        connect(notifier, &Corvane::DeviceNotifier::deviceAdded, this,
+                [&](const QString &udi) { events.append(udi); });
+        connect(notifier, &Corvane::DeviceNotifier::ready, this, [&] {
+            events.append(QStringLiteral("ready, battery at %1 %")
+                                  .arg(Device(BatteryUdi).as<Battery>()->chargePercent()));
+        });
+        // The service is asked without blocking: nothing is in before the event loop runs.
+        QVERIFY(!notifier->isReady());
+        QVERIFY(!Device(mouse).isValid());
+        const QStringList expected = running
+                ? QStringList{ mouse, QStringLiteral("ready, battery at 55 %") }
+                : QStringList{ QStringLiteral("ready, battery at 75 %") };
+        QTRY_COMPARE_WITH_TIMEOUT(events, expected, 20000);
+        QVERIFY(notifier->isReady());
+        QCOMPARE(Device(mouse).isValid(), running);
+    }
+
+    // The commands that answer once wait for the first picture: the batteries that only the
+    // power service knows are in the answer; a service that does not answer delays it by a
+    // few seconds, after which the answer comes with what the kernel lists, and a warning.
+    void oneShotCommandsWaitForThePowerService_data()
+    {
+        QTest::addColumn<bool>("answering");
+        QTest::newRow("service answering") << true;
+        QTest::newRow("service not answering") << false;
+    }
+
+    void oneShotCommandsWaitForThePowerService()
+    {
+        QFETCH(bool, answering);
+        const QString error = startPowerService();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        sharedMockBus().mockCall(UPower, UPowerRoot, QStringLiteral("AddDischargingBattery"),
+                                 { QStringLiteral("mouse_dev_00_11"),
+                                   QStringLiteral("Wireless Mouse"), 30.0, qlonglong(0) });
+        if (!answering)
+            sharedMockBus().suspendMock(UPower, true);
+        QProcess tool;
+        tool.start(QStringLiteral(CORVANE_HW), { QStringLiteral("query"), QStringLiteral("IS Battery") });
+        QVERIFY(tool.waitForFinished(30000));
+        const QString out = QString::fromUtf8(tool.readAllStandardOutput());
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(tool.exitCode() == 0, qPrintable(err));
+        QVERIFY2(out.contains(BatteryUdi.mid(Root.size() + 1)), qPrintable(out));
+        QCOMPARE(out.contains(QLatin1String("upower/mouse_dev_00_11")), answering);
+        QCOMPARE(err.contains(QLatin1String("did not answer within 5 s")), !answering);
+        if (answering)
+            QVERIFY2(err.isEmpty(), qPrintable(err));
     }
 
     void peripheralBatteryOfTheService()

@@ -75,6 +75,9 @@ private Q_SLOTS:
         client.start();
         QTest::qWait(11000);
         QVERIFY(!client.isActive());
+        // The first picture is over without the service: it did not answer in time.
+        QTRY_VERIFY_WITH_TIMEOUT(client.isReady(), 20000);
+        QVERIFY(client.devices().isEmpty());
         bus.suspendMock(UPower, false);
         QTRY_COMPARE_WITH_TIMEOUT(active.count(), 1, 15000);
         QCOMPARE(client.devices().size(), 1);
@@ -236,6 +239,56 @@ private Q_SLOTS:
         }
         QCOMPARE(removed.count(), 0);
         QCOMPARE(changed.count(), 0);
+    }
+
+    // Ready once the first reading is over, whatever its outcome, and only then; the devices
+    // read are there by the time it says so.
+    void readyAfterTheFirstReading_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("devices read") << "battery" << true;
+        QTest::newRow("service absent") << "absent" << false;
+        QTest::newRow("listing of the wrong type") << "wrong type" << false;
+        QTest::newRow("no bus") << "no bus" << false;
+    }
+
+    void readyAfterTheFirstReading()
+    {
+        QFETCH(QString, service);
+        QFETCH(bool, active);
+        QString battery;
+        if (service == QLatin1String("battery")) {
+            battery = addBattery(QStringLiteral("AddDischargingBattery"),
+                                 QStringLiteral("battery_BAT0"), 60.0, 3600);
+        } else if (service == QLatin1String("absent")) {
+            bus.stopMock(UPower);
+        } else if (service == QLatin1String("wrong type")) {
+            replaceMethod(UPowerRoot, QStringLiteral("org.freedesktop.UPower"),
+                          QStringLiteral("EnumerateDevices"), QString(), QStringLiteral("s"),
+                          QStringLiteral("ret = 'battery_BAT0'"));
+        }
+        const QDBusConnection noBus = QDBusConnection::connectToBus(
+                QStringLiteral("unix:path=/nonexistent/corvane-tests"), QStringLiteral("no bus"));
+        UPowerClient client(service == QLatin1String("no bus") ? noBus
+                                                               : QDBusConnection::systemBus());
+        QStringList events;
+        connect(&client, &UPowerClient::activeChanged, this,
+                [&](bool on) { events.append(on ? QStringLiteral("active") : QStringLiteral("inactive")); });
+        connect(&client, &UPowerClient::ready, this, [&] {
+            events.append(QStringLiteral("ready with %1").arg(client.devices().size()));
+        });
+        client.start();
+        QCOMPARE(client.isReady(), service == QLatin1String("no bus"));
+        const QStringList expected = active
+                ? QStringList{ QStringLiteral("active"), QStringLiteral("ready with 1") }
+                : QStringList{ QStringLiteral("ready with 0") };
+        QTRY_COMPARE(events, expected);
+        QVERIFY(client.isReady());
+        QCOMPARE(client.isActive(), active);
+        if (active)
+            QCOMPARE(client.devices(), QStringList{ battery });
+        QDBusConnection::disconnectFromBus(QStringLiteral("no bus"));
     }
 
     void propertyChanges()

@@ -3,8 +3,8 @@
 
 It offers the object manager, drives (Drive.Eject, Drive.PowerOff), block devices (Block) with a file system
 (Filesystem.Mount/Unmount) or an encrypted container (Encrypted), and scripted misbehaviour
-per object and method: an error reply, no reply for a while, a reply of the wrong type, or the
-service quitting mid-request.
+per object and method: an error reply, no reply for a while, a reply of the wrong type, the
+service quitting mid-request, or a mount table that changes only after the reply, or never.
 
 Parameters (JSON given with -p): "mountinfo": a file to which Mount adds a mount table line
 and from which Unmount removes it, so that a program reading that file as its mount table sees
@@ -16,6 +16,7 @@ import os
 import time
 
 import dbus
+from gi.repository import GLib
 
 from dbusmock import MOCK_IFACE, mockobject
 
@@ -81,6 +82,19 @@ def rewrite_mountinfo(drop_majmin, add_line):
     os.replace(path + '.new', path)
 
 
+def change_mountinfo(obj, method, drop_majmin, add_line):
+    '''Rewrites the mount table as the object's method is scripted: at once (before the reply),
+    argument seconds after the reply ("table-later"), or not at all ("table-never").'''
+    behaviour, argument = behaviours.get(obj.path, {}).get(method, ('', ''))
+    if behaviour == 'table-never':
+        return
+    if behaviour == 'table-later':
+        GLib.timeout_add(int(float(argument) * 1000),
+                         lambda: rewrite_mountinfo(drop_majmin, add_line) and False)
+        return
+    rewrite_mountinfo(drop_majmin, add_line)
+
+
 def mount(obj, options):
     scripted(obj, 'Mount')
     points = obj.props[FS_IFACE]['MountPoints']
@@ -91,7 +105,7 @@ def mount(obj, options):
     fstype = obj.props[BLOCK_IFACE]['IdType']
     extra = str(options.get('options', ''))
     flags = 'rw,relatime' + (',' + extra if extra else '')
-    rewrite_mountinfo(None, f'90 1 {majmin} / {point} {flags} shared:1 - {fstype} {device} rw')
+    change_mountinfo(obj, 'Mount', None, f'90 1 {majmin} / {point} {flags} shared:1 - {fstype} {device} rw')
     obj.UpdateProperties(FS_IFACE, {'MountPoints': dbus.Array([byte_string(point)], signature='ay')})
     return point
 
@@ -106,7 +120,7 @@ def unmount(obj, options):
     points = obj.props[FS_IFACE]['MountPoints']
     if len(points) == 0:
         raise dbus.exceptions.DBusException('Device is not mounted', name=ERROR + 'NotMounted')
-    rewrite_mountinfo(blocks[obj.path][0], None)
+    change_mountinfo(obj, 'Unmount', blocks[obj.path][0], None)
     obj.UpdateProperties(FS_IFACE, {'MountPoints': dbus.Array([], signature='ay')})
 
 
@@ -228,7 +242,9 @@ def SetBehaviour(self, path, method, behaviour, argument):
     '''Scripts how the object's method answers from now on: "" normally, "error" with argument
     "ERROR_NAME|message", "hang" for argument seconds before answering, "die" quits the service,
     "wrong-type" answers with an integer; for Unmount, "unmounted-elsewhere" unmounts and then
-    answers NotMounted, as when another program was quicker.'''
+    answers NotMounted, as when another program was quicker; for Mount and Unmount,
+    "table-later" changes the mount table argument seconds after answering and "table-never"
+    leaves it as it is.'''
     if behaviour == 'wrong-type':
         obj = mockobject.objects[path]
         iface = DRIVE_IFACE if method in ('Eject', 'PowerOff') else FS_IFACE

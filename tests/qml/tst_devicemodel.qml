@@ -22,6 +22,12 @@ TestCase {
         }
     }
 
+    // A fake machine is complete at once.
+    function test_ready() {
+        compare(volumes.ready, true)
+        compare(tree.ready, true)
+    }
+
     function test_rowsAndRoles() {
         compare(volumes.queryValid, true)
         compare(volumes.count, 3)

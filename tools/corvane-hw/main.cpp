@@ -258,6 +258,25 @@ std::optional<int> openMachine(Invocation &in)
     return ExitUsage;
 }
 
+// How long a command that answers once waits for the machine's first picture.
+constexpr int ReadyWait = 5000;
+
+// openMachine(), then the wait for the first picture of the machine, so that the devices that
+// only a system service reports are in the answer. After ReadyWait the command answers with
+// what it has and says so.
+std::optional<int> openWholeMachine(Invocation &in)
+{
+    if (const auto code = openMachine(in))
+        return code;
+    if (!MachineSource::waitUntilReady(ReadyWait))
+        in.output.warning(QStringLiteral("a system service (such as the power service) did not "
+                                         "answer within %1 s, so devices that only it reports "
+                                         "may be missing below; run the command again, or "
+                                         "watch them arrive with 'corvane-hw monitor'")
+                                  .arg(ReadyWait / 1000));
+    return std::nullopt;
+}
+
 QString parentUdi(const Invocation &in)
 {
     return in.parser.isSet(in.options.parent)
@@ -267,35 +286,35 @@ QString parentUdi(const Invocation &in)
 
 int runList(Invocation &in)
 {
-    if (const auto code = openMachine(in))
+    if (const auto code = openWholeMachine(in))
         return *code;
     return in.commands.list(in.parser.value(in.options.type), parentUdi(in));
 }
 
 int runTree(Invocation &in)
 {
-    if (const auto code = openMachine(in))
+    if (const auto code = openWholeMachine(in))
         return *code;
     return in.commands.tree();
 }
 
 int runShow(Invocation &in)
 {
-    if (const auto code = openMachine(in))
+    if (const auto code = openWholeMachine(in))
         return *code;
     return in.commands.show(DeviceDescription::resolveUdi(in.arguments.constFirst()));
 }
 
 int runQuery(Invocation &in)
 {
-    if (const auto code = openMachine(in))
+    if (const auto code = openWholeMachine(in))
         return *code;
     return in.commands.query(in.arguments.constFirst(), parentUdi(in));
 }
 
 int runPath(Invocation &in)
 {
-    if (const auto code = openMachine(in))
+    if (const auto code = openWholeMachine(in))
         return *code;
     return in.commands.path(in.arguments.constFirst());
 }
@@ -329,7 +348,7 @@ int runCheck(Invocation &in)
 
 int runRecord(Invocation &in)
 {
-    if (const auto code = openMachine(in))
+    if (const auto code = openWholeMachine(in))
         return *code;
     Commands::RecordOptions options;
     options.outputFile = in.parser.value(in.options.output);

@@ -11,5 +11,10 @@ DeviceManager::DeviceManager(QObject *parent)
 
 DeviceManager::~DeviceManager() = default;
 
+bool DeviceManager::isReady() const
+{
+    return true;
+}
+
 } // namespace Ifaces
 } // namespace Corvane

@@ -51,6 +51,14 @@ namespace Ifaces {
     device's parent is known by the time the device is announced. On deviceRemoved the core
     destroys the device object it holds for udi, and with it its interface objects: a backend
     keeps no unguarded pointer to the objects it handed out.
+
+    The first picture. A backend is ready once it lists every device it can learn of without
+    waiting any longer: what it read at creation, and the answers of the system services it
+    asked then (each answered, found absent, or given up after the call's time-out). Devices
+    that the answers add are announced by deviceAdded() before ready(). A backend that has its
+    picture at creation keeps the default, ready at once; one that waits answers false from
+    isReady() until then and emits ready() once, from the thread's event loop, as it turns
+    true. It stays ready for good: what changes later is announced as hotplug.
 */
 class DeviceManager : public QObject
 {
@@ -66,10 +74,14 @@ public:
     virtual QStringList udisOfType(const QString &parentUdi, Corvane::DeviceInterface::Type type) = 0;
     // A new backend device object owned by the caller, or null for an unknown UDI.
     virtual QObject *makeDevice(const QString &udi) = 0;
+    // Whether the first picture is complete; true unless the backend overrides it.
+    virtual bool isReady() const;
 
 Q_SIGNALS:
     void deviceAdded(const QString &udi);
     void deviceRemoved(const QString &udi);
+    // isReady() turned true; emitted once, never by a backend that was ready at creation.
+    void ready();
 };
 
 } // namespace Ifaces

@@ -127,6 +127,7 @@ DeviceModel::DeviceModel(const QString &query, const QString &parentUdi, QObject
             [d](const QString &udi) { d->onRemoved(udi); });
     connect(d->watcher, &DeviceWatcher::deviceChanged, this,
             [d](const QString &udi) { d->onChanged(udi); });
+    connect(d->watcher, &DeviceWatcher::readyChanged, this, &DeviceModel::readyChanged);
     d->reload();
 }
 
@@ -174,6 +175,12 @@ int DeviceModel::count() const
 {
     Q_D(const DeviceModel);
     return d->rows.size();
+}
+
+bool DeviceModel::isReady() const
+{
+    Q_D(const DeviceModel);
+    return d->watcher->isReady();
 }
 
 int DeviceModel::indexOf(const QString &udi) const

@@ -29,6 +29,10 @@ class DeviceModelPrivate;
     matching inserts or removes its row. It lives in the thread that creates it; device handles
     are per thread.
 
+    Until the thread's first picture of the machine is complete (DeviceNotifier::isReady()),
+    ready is false and rows may still arrive as the system services answer: a view can show
+    that it is loading.
+
     Each row offers the roles of Roles. The typed roles (FilePathRole to ChargeStateRole) answer
     an invalid QVariant (undefined in QML) for a device without the interface they read; every
     role answers an invalid QVariant for an index out of range.
@@ -40,6 +44,7 @@ class CORVANE_EXPORT DeviceModel : public QAbstractListModel
     Q_PROPERTY(QString parentUdi READ parentUdi WRITE setParentUdi NOTIFY parentUdiChanged)
     Q_PROPERTY(bool queryValid READ isQueryValid NOTIFY queryChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
 public:
     /*! The roles of a row, with their QML names. Qt::DisplayRole ("display") is the device's
         display name. */
@@ -89,6 +94,9 @@ public:
 
     /*! The number of rows. */
     int count() const;
+    /*! Whether the first picture of the machine is complete, so that the rows are all there
+        (DeviceNotifier::isReady()); false while the system services are still answering. */
+    bool isReady() const;
     /*! The row of the device \a udi; -1 when it is not listed. */
     Q_INVOKABLE int indexOf(const QString &udi) const;
     /*! The UDI in \a row; an empty string for a row out of range. */
@@ -102,6 +110,7 @@ Q_SIGNALS:
     void queryChanged();
     void parentUdiChanged();
     void countChanged();
+    void readyChanged();
 
 private:
     std::unique_ptr<DeviceModelPrivate> d_ptr;

@@ -132,17 +132,24 @@ DeviceTreeModel::DeviceTreeModel(QObject *parent)
     , d_ptr(std::make_unique<DeviceTreeModelPrivate>(this))
 {
     Q_D(DeviceTreeModel);
-    auto *watcher = new DeviceWatcher(this);
-    connect(watcher, &DeviceWatcher::deviceAdded, this,
+    d->watcher = new DeviceWatcher(this);
+    connect(d->watcher, &DeviceWatcher::deviceAdded, this,
             [d](const QString &udi) { d->onAdded(udi); });
-    connect(watcher, &DeviceWatcher::deviceRemoved, this,
+    connect(d->watcher, &DeviceWatcher::deviceRemoved, this,
             [d](const QString &udi) { d->onRemoved(udi); });
-    connect(watcher, &DeviceWatcher::deviceChanged, this,
+    connect(d->watcher, &DeviceWatcher::deviceChanged, this,
             [d](const QString &udi) { d->onChanged(udi); });
+    connect(d->watcher, &DeviceWatcher::readyChanged, this, &DeviceTreeModel::readyChanged);
     d->load();
 }
 
 DeviceTreeModel::~DeviceTreeModel() = default;
+
+bool DeviceTreeModel::isReady() const
+{
+    Q_D(const DeviceTreeModel);
+    return d->watcher->isReady();
+}
 
 QModelIndex DeviceTreeModel::indexOf(const QString &udi) const
 {

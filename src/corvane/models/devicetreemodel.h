@@ -22,14 +22,19 @@ class DeviceTreeModelPrivate;
     under their parent, unplugged ones removed (their children move to the top level), a change
     of a value emits dataChanged() with exactly the roles that changed, and a new parent UDI moves
     the row. Children are in the order the devices were listed or plugged. The roles are those
-    of DeviceModel::Roles, with the same names. One column.
+    of DeviceModel::Roles, with the same names. One column. Like DeviceModel, ready is false
+    until the first picture of the machine is complete.
 */
 class CORVANE_EXPORT DeviceTreeModel : public QAbstractItemModel
 {
     Q_OBJECT
+    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
 public:
     explicit DeviceTreeModel(QObject *parent = nullptr);
     ~DeviceTreeModel() override;
+
+    /*! Whether the first picture of the machine is complete (DeviceNotifier::isReady()). */
+    bool isReady() const;
 
     /*! The index of the device \a udi; invalid when it is not listed. */
     Q_INVOKABLE QModelIndex indexOf(const QString &udi) const;
@@ -40,6 +45,9 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void readyChanged();
 
 private:
     std::unique_ptr<DeviceTreeModelPrivate> d_ptr;

@@ -21,6 +21,7 @@
 namespace Corvane {
 
 class DeviceTreeModel;
+class DeviceWatcher;
 
 class DeviceTreeModelPrivate
 {
@@ -49,6 +50,7 @@ public:
     void onChanged(const QString &udi);
 
     DeviceTreeModel *q;
+    DeviceWatcher *watcher = nullptr;
     Node root;
     std::map<QString, std::unique_ptr<Node>> nodes;
 };

@@ -7,6 +7,8 @@
 
 #include <QtCore/QMetaEnum>
 
+#include <utility>
+
 namespace Corvane {
 
 DeviceWatcher::DeviceWatcher(QObject *parent)
@@ -20,6 +22,14 @@ DeviceWatcher::DeviceWatcher(QObject *parent)
     connect(notifier, &DeviceNotifier::deviceRemoved, this, [this](const QString &udi) {
         forget(udi);
         Q_EMIT deviceRemoved(udi);
+    });
+    // The notifier's ready() may come after its isReady() turned true (it always comes from
+    // the event loop): only the change is passed on.
+    m_ready = notifier->isReady();
+    connect(notifier, &DeviceNotifier::ready, this, [this] {
+        if (std::exchange(m_ready, true))
+            return;
+        Q_EMIT readyChanged();
     });
     const QList<Device> devices = Device::allDevices();
     for (const Device &device : devices)

@@ -28,7 +28,12 @@ public:
     explicit DeviceWatcher(QObject *parent = nullptr);
     ~DeviceWatcher() override;
 
+    // Whether the thread's first picture of the machine is complete (DeviceNotifier::isReady()).
+    bool isReady() const { return m_ready; }
+
 Q_SIGNALS:
+    // isReady() turned true; not emitted by a watcher made once the picture was complete.
+    void readyChanged();
     void deviceAdded(const QString &udi);
     void deviceRemoved(const QString &udi);
     void deviceChanged(const QString &udi);
@@ -38,6 +43,7 @@ private:
     void forget(const QString &udi);
 
     QHash<QString, DeviceRelay *> m_relays;
+    bool m_ready = false;
 };
 
 } // namespace Corvane

@@ -5,6 +5,11 @@
 #include "backends/fake/fakemanager.h"
 #include "devicemanager_p.h"
 
+#include <Corvane/DeviceNotifier>
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+
 using Corvane::Backends::Fake::FakeManager;
 
 namespace MachineSource {
@@ -43,6 +48,18 @@ QString load(const QString &fileName)
         return QStringLiteral("the machine file '%1' was not read: %2").arg(fileName, error.message);
     }
     return QString();
+}
+
+bool waitUntilReady(int milliseconds)
+{
+    Corvane::DeviceNotifier *notifier = Corvane::DeviceNotifier::instance();
+    if (notifier->isReady())
+        return true;
+    QEventLoop loop;
+    QObject::connect(notifier, &Corvane::DeviceNotifier::ready, &loop, &QEventLoop::quit);
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return notifier->isReady();
 }
 
 } // namespace MachineSource

@@ -12,6 +12,10 @@ namespace MachineSource {
 // and what to do, or an empty string.
 QString load(const QString &fileName);
 
+// Runs the event loop until the machine's first picture is complete (the system services
+// have answered) or milliseconds have passed; whether it is complete.
+bool waitUntilReady(int milliseconds);
+
 } // namespace MachineSource
 
 #endif

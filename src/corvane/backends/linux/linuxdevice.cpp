@@ -13,7 +13,7 @@
 #include "linuxstorageaccess.h"
 #include "linuxstoragedrive.h"
 #include "linuxstoragevolume.h"
-#include "udisksclient.h"
+#include "linuxdiskrequests.h"
 
 #include <corvane/interfacetype_p.h>
 
@@ -25,7 +25,8 @@ namespace Linux {
 
 using Type = Corvane::DeviceInterface::Type;
 
-LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, UDisksClient *disks)
+LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state,
+                         LinuxDiskRequests *disks)
     : m_state(state)
     , m_disks(disks)
 {
@@ -33,7 +34,7 @@ LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, UDisksCl
 
 LinuxDevice::~LinuxDevice() = default;
 
-UDisksClient *LinuxDevice::disks() const
+LinuxDiskRequests *LinuxDevice::disks() const
 {
     return m_disks;
 }

@@ -14,15 +14,15 @@ namespace Corvane {
 namespace Backends {
 namespace Linux {
 
-class UDisksClient;
+class LinuxDiskRequests;
 
 // A device of this machine, over the state its manager keeps for the UDI. Its interface
-// objects mount, unmount and eject through the manager's client of the disk service.
+// objects mount, unmount and eject through the manager's requests to the disk service.
 class LinuxDevice : public Corvane::Ifaces::Device
 {
     Q_OBJECT
 public:
-    LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, UDisksClient *disks);
+    LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, LinuxDiskRequests *disks);
     ~LinuxDevice() override;
 
     // The interface types a Linux class serves: the rows of the class table.
@@ -40,11 +40,11 @@ public:
 
     const LinuxDeviceState *state() const { return m_state.data(); }
     // Null once the manager is gone.
-    UDisksClient *disks() const;
+    LinuxDiskRequests *disks() const;
 
 private:
     QSharedPointer<LinuxDeviceState> m_state;
-    QPointer<UDisksClient> m_disks;
+    QPointer<LinuxDiskRequests> m_disks;
 };
 
 } // namespace Linux

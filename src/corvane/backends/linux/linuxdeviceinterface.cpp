@@ -23,7 +23,7 @@ qlonglong LinuxDeviceInterface::readNumber(const char *key) const
     return ok ? number : 0;
 }
 
-UDisksClient *LinuxDeviceInterface::disks() const
+LinuxDiskRequests *LinuxDeviceInterface::disks() const
 {
     return m_device->disks();
 }

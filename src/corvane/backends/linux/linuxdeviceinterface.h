@@ -13,7 +13,7 @@ namespace Backends {
 namespace Linux {
 
 class LinuxDevice;
-class UDisksClient;
+class LinuxDiskRequests;
 
 // Base of every interface object: a child of its device, reading the device's state.
 class LinuxDeviceInterface : public QObject, public virtual Corvane::Ifaces::DeviceInterface
@@ -28,8 +28,9 @@ public:
     // The device's state, whose signals the interface relays, and what it knows.
     const LinuxDeviceState *state() const { return m_state; }
     const LinuxDeviceRecord &record() const { return m_state->record(); }
-    // The disk service's client, for mounting and ejecting; null once the manager is gone.
-    UDisksClient *disks() const;
+    // The requests to the disk service, for mounting and ejecting; null once the manager is
+    // gone.
+    LinuxDiskRequests *disks() const;
 
     // The number a sysfs attribute or udev property holds; 0 when absent, not a number or
     // outside the type's range.

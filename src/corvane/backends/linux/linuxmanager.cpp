@@ -2,8 +2,8 @@
 #include "linuxmanager.h"
 
 #include "linuxdevice.h"
+#include "linuxdiskrequests.h"
 #include "linuxmounttable.h"
-#include "udisksclient.h"
 #include "upowerbatteries.h"
 
 #include <QtCore/QFile>
@@ -92,10 +92,11 @@ LinuxManager::LinuxManager(QObject *parent)
                     &LinuxManager::readMonitor);
         }
     }
-    m_disks = new UDisksClient(QDBusConnection::systemBus(), this);
+    m_disks = new LinuxDiskRequests(QDBusConnection::systemBus(), m_mounts, m_devices, this);
     enumerate();
     // The power service answers later; its batteries then replace the sysfs readings.
     m_powerBatteries = new UPowerBatteries(this);
+    connect(m_powerBatteries, &UPowerBatteries::ready, this, &LinuxManager::ready);
 }
 
 LinuxManager::~LinuxManager()
@@ -139,6 +140,11 @@ QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
             collect(state);
     }
     return result;
+}
+
+bool LinuxManager::isReady() const
+{
+    return !m_powerBatteries || m_powerBatteries->isReady();
 }
 
 QObject *LinuxManager::makeDevice(const QString &udi)

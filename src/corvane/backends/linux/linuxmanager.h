@@ -17,8 +17,8 @@ namespace Corvane {
 namespace Backends {
 namespace Linux {
 
+class LinuxDiskRequests;
 class LinuxMountTable;
-class UDisksClient;
 class UPowerBatteries;
 
 // This machine's devices, read through libudev and the mount table. Each manager owns its own
@@ -41,6 +41,9 @@ public:
     QStringList allUdis() override;
     QStringList udisOfType(const QString &parentUdi, Corvane::DeviceInterface::Type type) override;
     QObject *makeDevice(const QString &udi) override;
+    // The scan of sysfs is done at construction; the power service's first reading may
+    // still be on the way.
+    bool isReady() const override;
 
     // The name of the uevent source listened to: "udev" or "kernel".
     QString monitorSource() const { return m_monitorSource; }
@@ -90,7 +93,7 @@ private:
     LinuxMountTable *m_mounts = nullptr;
     LinuxDeviceStore m_devices;
     // The system's disk and power services, reached over the system bus without blocking.
-    UDisksClient *m_disks = nullptr;
+    LinuxDiskRequests *m_disks = nullptr;
     UPowerBatteries *m_powerBatteries = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "linuxopticaldrive.h"
 
-#include "udisksclient.h"
+#include "linuxdiskrequests.h"
 
 namespace Corvane {
 namespace Backends {
@@ -65,13 +65,14 @@ QList<int> LinuxOpticalDrive::writeSpeeds() const
 
 bool LinuxOpticalDrive::eject()
 {
-    // The disc's file systems are unmounted first; the service's answer comes as ejectDone.
-    UDisksClient *client = disks();
-    if (!client || record().devnode.isEmpty())
+    // The disc's file systems are unmounted first; the service's answer comes as ejectDone,
+    // once none of them is accessible any more.
+    LinuxDiskRequests *requests = disks();
+    if (!requests || record().devnode.isEmpty())
         return false;
     const QString udi = record().udi;
     Q_EMIT ejectRequested(udi);
-    client->eject(record().devnode, this, [this, udi](const UDisksResult &result) {
+    requests->eject(*state(), this, [this, udi](const UDisksResult &result) {
         Q_EMIT ejectDone(result.error,
                          result.error == Corvane::NoError ? QVariant() : QVariant(result.message),
                          udi);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "linuxstorageaccess.h"
 
+#include "linuxdiskrequests.h"
 #include "linuxstoragevolume.h"
-#include "udisksclient.h"
 
 namespace Corvane {
 namespace Backends {
@@ -47,13 +47,14 @@ bool LinuxStorageAccess::isEncrypted() const
 
 bool LinuxStorageAccess::setup()
 {
-    UDisksClient *client = disks();
-    if (!client || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
+    LinuxDiskRequests *requests = disks();
+    if (!requests || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
         || record().access.accessible)
         return false;
     const QString udi = record().udi;
     Q_EMIT setupRequested(udi);
-    client->mount(record().devnode, {}, this, [this, udi](const UDisksResult &result) {
+    // Done once filePath() answers the mount point.
+    requests->setup(*state(), this, [this, udi](const UDisksResult &result) {
         Q_EMIT setupDone(result.error, errorData(result), udi);
     });
     return true;
@@ -61,15 +62,16 @@ bool LinuxStorageAccess::setup()
 
 bool LinuxStorageAccess::teardown()
 {
-    UDisksClient *client = disks();
+    LinuxDiskRequests *requests = disks();
     // An unlocked container is locked; the disk service unmounts its clear side first.
     const bool inUse = record().access.accessible || record().access.opened;
-    if (!client || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
+    if (!requests || record().kind == LinuxDeviceRecord::Share || record().devnode.isEmpty()
         || !inUse)
         return false;
     const QString udi = record().udi;
     Q_EMIT teardownRequested(udi);
-    client->unmount(record().devnode, {}, this, [this, udi](const UDisksResult &result) {
+    // Done once isAccessible() is false.
+    requests->teardown(*state(), this, [this, udi](const UDisksResult &result) {
         Q_EMIT teardownDone(result.error, errorData(result), udi);
     });
     return true;

@@ -2,7 +2,7 @@
 #include "linuxstoragedrive.h"
 
 #include "linuxsizes.h"
-#include "udisksclient.h"
+#include "linuxdiskrequests.h"
 
 namespace Corvane {
 namespace Backends {
@@ -99,20 +99,20 @@ bool LinuxStorageDrive::canPowerOff() const
     // The disk service knows once it has been asked anything; before that, the drives it
     // powers off are those on a bus that can be unplugged.
     bool known = false;
-    const UDisksClient *client = disks();
-    const bool answer = client && client->canPowerOff(record().devnode, &known);
+    const LinuxDiskRequests *requests = disks();
+    const bool answer = requests && requests->canPowerOff(record().devnode, &known);
     return known ? answer : record().hotpluggable;
 }
 
 bool LinuxStorageDrive::safelyRemove()
 {
-    UDisksClient *client = disks();
-    if (!client || record().devnode.isEmpty() || m_removing)
+    LinuxDiskRequests *requests = disks();
+    if (!requests || record().devnode.isEmpty() || m_removing)
         return false;
     m_removing = true;
     const QString udi = record().udi;
     Q_EMIT safelyRemoveRequested(udi);
-    client->powerOff(record().devnode, this, [this, udi](const UDisksResult &result) {
+    requests->safelyRemove(*state(), this, [this, udi](const UDisksResult &result) {
         m_removing = false;
         Q_EMIT safelyRemoveDone(result.error,
                                 result.error == Corvane::NoError ? QVariant()

@@ -47,10 +47,17 @@ UPowerBatteries::UPowerBatteries(LinuxManager *manager, const QDBusConnection &b
     connect(m_client, &UPowerClient::deviceRemoved, this, &UPowerBatteries::detach);
     connect(m_client, &UPowerClient::propertiesChanged, this,
             &UPowerBatteries::propertiesChanged);
+    // The client is ready after its activeChanged(), so the batteries are announced by then.
+    connect(m_client, &UPowerClient::ready, this, &UPowerBatteries::ready);
     m_client->start();
 }
 
 UPowerBatteries::~UPowerBatteries() = default;
+
+bool UPowerBatteries::isReady() const
+{
+    return m_client->isReady();
+}
 
 LinuxBatteryReading UPowerBatteries::reading(const QVariantMap &p)
 {

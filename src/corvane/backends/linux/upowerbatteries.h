@@ -38,8 +38,15 @@ public:
     // A battery the kernel added after the service listed it is read from the service too.
     void adopt(const QSharedPointer<LinuxDeviceState> &state);
 
+    // Whether the service's first reading is over and its batteries are joined and announced.
+    bool isReady() const;
+
     // One reading of a battery from the service's properties.
     static LinuxBatteryReading reading(const QVariantMap &properties);
+
+Q_SIGNALS:
+    // isReady() turned true.
+    void ready();
 
 private:
     void activeChanged(bool active);

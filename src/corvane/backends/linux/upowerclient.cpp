@@ -159,6 +159,8 @@ Corvane::Battery::Technology UPowerClient::technology(uint technology)
 void UPowerClient::start()
 {
     // Without a bus there is no service to wait for (QtDBus would never finish the call).
+    if (!m_bus.isConnected())
+        setReady();
     if (m_started || !m_bus.isConnected())
         return;
     m_started = true;
@@ -216,6 +218,8 @@ void UPowerClient::enumerated(const QDBusMessage &reply)
         m_started = false;
         m_enumerating = false;
         m_reading.clear();
+        // The first picture is over without the service's devices; any found later are added.
+        setReady();
         // A service that holds its name but did not answer in time (one still starting on a
         // busy machine) sends no further owner change to wait for: it is asked again a few
         // times, each after twice the wait.
@@ -293,7 +297,16 @@ void UPowerClient::finishFirstReading()
     if (!m_active && m_started && !m_enumerating && m_reading.isEmpty()) {
         m_active = true;
         Q_EMIT activeChanged(true);
+        setReady();
     }
+}
+
+void UPowerClient::setReady()
+{
+    if (m_ready)
+        return;
+    m_ready = true;
+    Q_EMIT ready();
 }
 
 void UPowerClient::setInactive()
@@ -310,6 +323,8 @@ void UPowerClient::setInactive()
     m_devices.clear();
     if (wasActive)
         Q_EMIT activeChanged(false);
+    // A service that left during the first reading is absent for that picture.
+    setReady();
 }
 
 void UPowerClient::onDeviceAdded(const QDBusMessage &message)

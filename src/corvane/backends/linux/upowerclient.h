@@ -22,6 +22,8 @@ namespace Linux {
 // one's properties; after that deviceAdded/deviceRemoved follow the service's signals and
 // propertiesChanged carries each change of a device's properties. When the service leaves the
 // bus the client turns inactive and forgets its devices; when it comes back it reads them again.
+// The client is ready once its first reading is over: the devices are read, or the service is
+// found absent, leaves, or does not answer in time; it stays ready.
 class UPowerClient : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,9 @@ public:
 
     // True once the devices have been read from a running service, until it leaves the bus.
     bool isActive() const { return m_active; }
+    // True once the first reading is over, whatever its outcome; a client whose start() found
+    // no bus is ready at once.
+    bool isReady() const { return m_ready; }
     // The object paths of the devices read, in the service's order.
     QStringList devices() const { return m_order; }
     QVariantMap properties(const QString &path) const { return m_devices.value(path); }
@@ -47,6 +52,8 @@ public:
 
 Q_SIGNALS:
     void activeChanged(bool active);
+    // isReady() turned true, after activeChanged() when the reading went well.
+    void ready();
     void deviceAdded(const QString &path);
     void deviceRemoved(const QString &path);
     void propertiesChanged(const QString &path, const QVariantMap &changed);
@@ -67,6 +74,7 @@ private:
     void readDevice(const QString &path);
     void deviceRead(const QString &path, quint64 id, const QDBusMessage &reply);
     void finishFirstReading();
+    void setReady();
     void setInactive();
 
 private Q_SLOTS:
@@ -78,6 +86,7 @@ private Q_SLOTS:
 private:
     QDBusConnection m_bus;
     bool m_active = false;
+    bool m_ready = false;
     bool m_started = false;      // start() called, and the service not gone since
     bool m_enumerating = false;
     QString m_owner;             // the service's unique name on the bus
