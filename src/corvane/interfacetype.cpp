@@ -62,9 +62,11 @@ const QList<InterfaceType> &InterfaceType::all()
                 QT_TRANSLATE_NOOP3("Corvane::DeviceInterface", "Storage Access",
                                    "Storage Access device type"),
                 &StorageAccess::repairRequested, &StorageAccess::repairDone),
+        // Safely removing is optional in the contract, and its signals with it.
         row<StorageDrive, Ifaces::StorageDrive>(
                 QT_TRANSLATE_NOOP3("Corvane::DeviceInterface", "Storage Drive",
-                                   "Storage Drive device type")),
+                                   "Storage Drive device type"),
+                &StorageDrive::safelyRemoveRequested, &StorageDrive::safelyRemoveDone),
         row<OpticalDrive, Ifaces::OpticalDrive>(
                 QT_TRANSLATE_NOOP3("Corvane::DeviceInterface", "Optical Drive",
                                    "Optical Drive device type")),
