@@ -54,7 +54,8 @@ private Q_SLOTS:
         UPowerClient client;
         QSignalSpy active(&client, &UPowerClient::activeChanged);
         client.start();
-        QTest::qWait(200);
+        // The first reading is over once the bus has said that nobody owns the name.
+        QTRY_VERIFY(client.isReady());
         QCOMPARE(active.count(), 0);
         QVERIFY(!client.isActive());
         QVERIFY(client.devices().isEmpty());
@@ -73,10 +74,9 @@ private Q_SLOTS:
         UPowerClient client;
         QSignalSpy active(&client, &UPowerClient::activeChanged);
         client.start();
-        QTest::qWait(11000);
-        QVERIFY(!client.isActive());
-        // The first picture is over without the service: it did not answer in time.
+        // The first picture is over without the service once its listing has timed out.
         QTRY_VERIFY_WITH_TIMEOUT(client.isReady(), 20000);
+        QVERIFY(!client.isActive());
         QVERIFY(client.devices().isEmpty());
         bus.suspendMock(UPower, false);
         QTRY_COMPARE_WITH_TIMEOUT(active.count(), 1, 15000);
@@ -95,7 +95,7 @@ private Q_SLOTS:
         UPowerClient client;
         QSignalSpy active(&client, &UPowerClient::activeChanged);
         client.start();
-        QTest::qWait(200);
+        QTRY_VERIFY(client.isReady());
         QCOMPARE(active.count(), 0);
         QVERIFY(client.devices().isEmpty());
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "udisksclient.h"
 
+#include "dbusservice.h"
+
 #include <corvane/logging_p.h>
 
 #include <QtCore/QElapsedTimer>
@@ -10,8 +12,6 @@
 #include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
-#include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusServiceWatcher>
 
 namespace Corvane {
 namespace Backends {
@@ -28,7 +28,17 @@ const QString FilesystemInterface = QStringLiteral("org.freedesktop.UDisks2.File
 const QString EncryptedInterface = QStringLiteral("org.freedesktop.UDisks2.Encrypted");
 const QString DriveInterface = QStringLiteral("org.freedesktop.UDisks2.Drive");
 
-using Interfaces = QMap<QString, QVariantMap>;
+using Interfaces = DBusObjectMirror::Interfaces;
+
+QString objectPath(const QVariant &value)
+{
+    return DBusService::objectPath(value);
+}
+
+QVariant blockValue(const Interfaces &object, const char *name)
+{
+    return object.value(BlockInterface).value(QLatin1String(name));
+}
 
 // A byte string property ("ay") of the service ends with a NUL that is not part of the text.
 QString byteString(const QVariant &value)
@@ -37,11 +47,6 @@ QString byteString(const QVariant &value)
     if (bytes.endsWith('\0'))
         bytes.chop(1);
     return QString::fromLocal8Bit(bytes);
-}
-
-QString objectPath(const QVariant &value)
-{
-    return value.value<QDBusObjectPath>().path();
 }
 
 // MountPoints is an array of byte strings ("aay"); any other shape reads as no mount point.
@@ -59,64 +64,6 @@ QStringList byteStrings(const QVariant &value)
         texts.append(byteString(bytes));
     return texts;
 }
-
-// Nested maps inside a variant arrive either converted or as a QDBusArgument.
-template<typename T>
-bool readArgument(const QVariant &value, const char *signature, T *out)
-{
-    if (value.userType() == qMetaTypeId<T>()) {
-        *out = value.value<T>();
-        return true;
-    }
-    if (value.userType() != qMetaTypeId<QDBusArgument>())
-        return false;
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    if (argument.currentSignature() != QLatin1String(signature))
-        return false;
-    argument >> *out;
-    return true;
-}
-
-// The answer to one call to the service. QDBusConnection::callWithCallback posts the reply (or
-// the error) to this object as one event, queued in the order the bus delivered it among the
-// service's signals, so a change the service signals after answering is handled after the
-// answer. (A QDBusPendingCallWatcher made after its reply came in takes two event hops, and a
-// signal sent after the reply could overtake it.) Errors are handed on as error messages.
-class DiskServiceCall : public QObject
-{
-    Q_OBJECT
-public:
-    using Done = std::function<void(const QDBusMessage &)>;
-
-    // Calls done once from the event loop with the answer, unless parent is gone by then.
-    static void send(QDBusConnection bus, const QDBusMessage &message, int timeout,
-                     QObject *parent, Done done)
-    {
-        auto *call = new DiskServiceCall(std::move(done), parent);
-        if (!bus.callWithCallback(message, call, SLOT(replied(QDBusMessage)),
-                                  SLOT(failed(QDBusError)), timeout)) {
-            const QDBusMessage error = QDBusMessage::createError(bus.lastError());
-            QMetaObject::invokeMethod(call, [call, error] { call->finish(error); },
-                                      Qt::QueuedConnection);
-        }
-    }
-
-private Q_SLOTS:
-    void replied(const QDBusMessage &reply) { finish(reply); }
-    void failed(const QDBusError &error) { finish(QDBusMessage::createError(error)); }
-
-private:
-    DiskServiceCall(Done done, QObject *parent) : QObject(parent), m_done(std::move(done)) { }
-
-    void finish(const QDBusMessage &answer)
-    {
-        deleteLater();
-        if (const Done done = std::exchange(m_done, {}))
-            done(answer);
-    }
-
-    Done m_done;
-};
 
 struct OptionRule
 {
@@ -136,24 +83,28 @@ void UDisksClient::Request::finish(const UDisksResult &result) const
 }
 
 UDisksClient::UDisksClient(const QDBusConnection &bus, QObject *parent)
-    : QObject(parent), m_bus(bus)
+    : QObject(parent), m_service(new DBusService(bus, Service, this))
 {
-    auto *watcher = new QDBusServiceWatcher(Service, m_bus,
-                                            QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            &UDisksClient::onOwnerChanged);
-    // The signals are matched by path and interface, not by the service's name: QtDBus would
-    // ask the bus for the name's owner with a blocking call. Each slot takes a signal only from
-    // the owner the client knows, so no other peer can feed it objects.
-    m_bus.connect(QString(), RootPath, ObjectManagerInterface, QStringLiteral("InterfacesAdded"),
-                  this, SLOT(onInterfacesAdded(QDBusMessage)));
-    m_bus.connect(QString(), RootPath, ObjectManagerInterface,
-                  QStringLiteral("InterfacesRemoved"), this,
-                  SLOT(onInterfacesRemoved(QDBusMessage)));
+    connect(m_service, &DBusService::ownerChanged, this, &UDisksClient::onOwnerChanged);
+    // Once loaded, the objects follow the service's object manager.
+    m_service->onSignal(RootPath, ObjectManagerInterface, QStringLiteral("InterfacesAdded"),
+                        QStringLiteral("oa{sa{sv}}"), [this](const QDBusMessage &signal) {
+                            if (m_state == State::Loaded && m_objects.addInterfaces(signal))
+                                Q_EMIT objectsChanged();
+                        });
+    m_service->onSignal(RootPath, ObjectManagerInterface, QStringLiteral("InterfacesRemoved"),
+                        QStringLiteral("oas"), [this](const QDBusMessage &signal) {
+                            if (m_state == State::Loaded && m_objects.removeInterfaces(signal))
+                                Q_EMIT objectsChanged();
+                        });
     for (const QString &interface : { BlockInterface, FilesystemInterface, DriveInterface }) {
-        m_bus.connect(QString(), QString(), PropertiesInterface,
-                      QStringLiteral("PropertiesChanged"), { interface }, QString(), this,
-                      SLOT(onPropertiesChanged(QDBusMessage)));
+        m_service->onSignal(QString(), PropertiesInterface, QStringLiteral("PropertiesChanged"),
+                            QStringLiteral("sa{sv}as"),
+                            [this](const QDBusMessage &signal) {
+                                if (m_state == State::Loaded)
+                                    m_objects.changeProperties(signal);
+                            },
+                            interface);
     }
 }
 
@@ -207,9 +158,9 @@ Corvane::ErrorType UDisksClient::errorType(const QString &dbusErrorName)
 QStringList UDisksClient::knownDevices() const
 {
     QStringList devices;
-    for (const Object &object : m_objects) {
-        if (!object.block.isEmpty())
-            devices.append(byteString(object.block.value(QStringLiteral("Device"))));
+    for (const Interfaces &object : m_objects.objects()) {
+        if (!object.value(BlockInterface).isEmpty())
+            devices.append(byteString(blockValue(object, "Device")));
     }
     devices.sort();
     return devices;
@@ -240,7 +191,7 @@ void UDisksClient::unmount(const QString &deviceFile, const QVariantMap &options
     const QVariantMap sent = filteredOptions(options);
     whenKnown(deviceFile, request, [this, request, deviceFile, sent](const QString &path) {
         // Tearing down an unlocked container unmounts its clear side and locks it again.
-        if (!path.isEmpty() && isContainer(m_objects.value(path))) {
+        if (!path.isEmpty() && isContainer(m_objects.interfaces(path))) {
             const QStringList clear = clearSidesOf(path);
             if (clear.isEmpty()) {
                 return request.finish({ Corvane::OperationFailed,
@@ -250,7 +201,7 @@ void UDisksClient::unmount(const QString &deviceFile, const QVariantMap &options
             }
             QList<Step> steps;
             for (const QString &side : clear) {
-                if (isMounted(m_objects.value(side)))
+                if (isMounted(m_objects.interfaces(side)))
                     steps.append({ side, FilesystemInterface, QStringLiteral("Unmount") });
             }
             steps.append({ path, EncryptedInterface, QStringLiteral("Lock") });
@@ -266,31 +217,31 @@ void UDisksClient::unmount(const QString &deviceFile, const QVariantMap &options
     });
 }
 
-bool UDisksClient::isContainer(const Object &object)
+bool UDisksClient::isContainer(const Interfaces &object)
 {
-    return !object.hasFilesystem
-            && (object.hasEncrypted
-                || object.block.value(QStringLiteral("IdType")).toString()
-                        == QLatin1String("crypto_LUKS"));
+    return !object.contains(FilesystemInterface)
+            && (object.contains(EncryptedInterface)
+                || blockValue(object, "IdType").toString() == QLatin1String("crypto_LUKS"));
 }
 
-bool UDisksClient::isMounted(const Object &object)
+bool UDisksClient::isMounted(const Interfaces &object)
 {
-    return object.hasFilesystem
-            && !byteStrings(object.filesystem.value(QStringLiteral("MountPoints"))).isEmpty();
+    return object.contains(FilesystemInterface)
+            && !byteStrings(object.value(FilesystemInterface).value(QStringLiteral("MountPoints")))
+                        .isEmpty();
 }
 
-bool UDisksClient::isClearSide(const Object &object)
+bool UDisksClient::isClearSide(const Interfaces &object)
 {
-    const QString backing = objectPath(object.block.value(QStringLiteral("CryptoBackingDevice")));
+    const QString backing = objectPath(blockValue(object, "CryptoBackingDevice"));
     return !backing.isEmpty() && backing != QLatin1String("/");
 }
 
 QStringList UDisksClient::clearSidesOf(const QString &containerPath) const
 {
     QStringList sides;
-    for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
-        if (objectPath(it->block.value(QStringLiteral("CryptoBackingDevice"))) == containerPath)
+    for (auto it = m_objects.objects().cbegin(); it != m_objects.objects().cend(); ++it) {
+        if (objectPath(blockValue(*it, "CryptoBackingDevice")) == containerPath)
             sides.append(it.key());
     }
     return sides;
@@ -311,8 +262,9 @@ void UDisksClient::powerOff(const QString &deviceFile, QObject *context, Callbac
 QString UDisksClient::driveOf(const QString &deviceFile) const
 {
     const QString path = objectPathOf(deviceFile);
-    const QString drive = objectPath(m_objects.value(path).block.value(QStringLiteral("Drive")));
-    return !drive.isEmpty() && drive != QLatin1String("/") && m_objects.value(drive).isDrive
+    const QString drive = objectPath(blockValue(m_objects.interfaces(path), "Drive"));
+    return !drive.isEmpty() && drive != QLatin1String("/")
+                    && m_objects.interfaces(drive).contains(DriveInterface)
             ? drive
             : QString();
 }
@@ -321,7 +273,11 @@ bool UDisksClient::canPowerOff(const QString &deviceFile, bool *known) const
 {
     const QString drive = m_state == State::Loaded ? driveOf(deviceFile) : QString();
     *known = !drive.isEmpty();
-    return *known && m_objects.value(drive).drive.value(QStringLiteral("CanPowerOff")).toBool();
+    return *known
+            && m_objects.interfaces(drive)
+                       .value(DriveInterface)
+                       .value(QStringLiteral("CanPowerOff"))
+                       .toBool();
 }
 
 void UDisksClient::releaseDrive(const QString &deviceFile, const QString &method,
@@ -349,7 +305,7 @@ void UDisksClient::releaseDrive(const QString &deviceFile, const QString &method
         // A drive that cannot be switched off may still give its medium back; one that can
         // do neither keeps its file systems mounted.
         QString last = method;
-        const QVariantMap &properties = m_objects.value(drive).drive;
+        const QVariantMap properties = m_objects.interfaces(drive).value(DriveInterface);
         if (method == QLatin1String("PowerOff")
             && !properties.value(QStringLiteral("CanPowerOff")).toBool()) {
             if (!properties.value(QStringLiteral("Ejectable")).toBool()) {
@@ -364,16 +320,17 @@ void UDisksClient::releaseDrive(const QString &deviceFile, const QString &method
         // As a file manager does: every mounted file system on the drive is unmounted (the
         // clear sides of its unlocked containers too), each unlocked container is locked, and
         // then the drive ejects or powers off.
-        const auto driveOfObject = [](const Object &object) {
-            return objectPath(object.block.value(QStringLiteral("Drive")));
+        const auto driveOfObject = [](const Interfaces &object) {
+            return objectPath(blockValue(object, "Drive"));
         };
         QList<Step> unmounts;
         QList<Step> locks;
-        for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
+        const QHash<QString, Interfaces> &objects = m_objects.objects();
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
             const bool onDrive = driveOfObject(*it) == drive
                     || (isClearSide(*it)
-                        && driveOfObject(m_objects.value(objectPath(it->block.value(
-                                   QStringLiteral("CryptoBackingDevice")))))
+                        && driveOfObject(m_objects.interfaces(
+                                   objectPath(blockValue(*it, "CryptoBackingDevice"))))
                                 == drive);
             if (!onDrive)
                 continue;
@@ -384,7 +341,8 @@ void UDisksClient::releaseDrive(const QString &deviceFile, const QString &method
         }
         // A clear side's file system goes before any other, so no container is held.
         std::stable_sort(unmounts.begin(), unmounts.end(), [this](const Step &a, const Step &b) {
-            return isClearSide(m_objects.value(a.path)) && !isClearSide(m_objects.value(b.path));
+            return isClearSide(m_objects.interfaces(a.path))
+                    && !isClearSide(m_objects.interfaces(b.path));
         });
         runSteps(unmounts + locks + QList<Step>{ { drive, DriveInterface, last } }, request);
     });
@@ -444,8 +402,10 @@ void UDisksClient::loadObjects()
     call(RootPath, ObjectManagerInterface, QStringLiteral("GetManagedObjects"), {},
          QStringLiteral("a{oa{sa{sv}}}"),
          [this](const UDisksResult &result, const QDBusMessage &reply) {
-             if (result.error == Corvane::NoError)
-                 objectsLoaded(reply);
+             if (result.error == Corvane::NoError) {
+                 m_service->setOwner(reply.service());
+                 m_objects.load(reply);
+             }
              m_state = result.error == Corvane::NoError ? State::Loaded : State::Unloaded;
              const auto waiting = std::exchange(m_waiting, {});
              for (const auto &next : waiting)
@@ -455,31 +415,14 @@ void UDisksClient::loadObjects()
          });
 }
 
-void UDisksClient::objectsLoaded(const QDBusMessage &reply)
-{
-    m_owner = reply.service();
-    m_objects.clear();
-    const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
-    QMap<QDBusObjectPath, Interfaces> objects;
-    argument >> objects;
-    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
-        Object &object = m_objects[it.key().path()];
-        object.block = it->value(BlockInterface);
-        object.hasFilesystem = it->contains(FilesystemInterface);
-        object.filesystem = it->value(FilesystemInterface);
-        object.hasEncrypted = it->contains(EncryptedInterface);
-        object.isDrive = it->contains(DriveInterface);
-        object.drive = it->value(DriveInterface);
-    }
-}
-
 QString UDisksClient::objectPathOf(const QString &deviceFile) const
 {
-    for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
-        if (it->block.isEmpty())
+    const QHash<QString, Interfaces> &objects = m_objects.objects();
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        if (it->value(BlockInterface).isEmpty())
             continue;
-        if (byteString(it->block.value(QStringLiteral("Device"))) == deviceFile
-            || byteString(it->block.value(QStringLiteral("PreferredDevice"))) == deviceFile)
+        if (byteString(blockValue(*it, "Device")) == deviceFile
+            || byteString(blockValue(*it, "PreferredDevice")) == deviceFile)
             return it.key();
     }
     return QString();
@@ -491,7 +434,7 @@ QString UDisksClient::blockCheck(const QString &path, const QString &deviceFile,
     if (path.isEmpty())
         return tr("The disk service does not know %1; check that the device still exists.")
                 .arg(deviceFile);
-    const Object &object = *m_objects.constFind(path);
+    const Interfaces object = m_objects.interfaces(path);
     if (isContainer(object) && mounting) {
         if (!clearSidesOf(path).isEmpty())
             return tr("%1 is an encrypted container that is unlocked already: mount the "
@@ -502,14 +445,14 @@ QString UDisksClient::blockCheck(const QString &path, const QString &deviceFile,
     }
     // An encrypted volume the service offers no Encrypted interface for (a kind its version or
     // its cryptsetup cannot open).
-    if (mounting && !object.hasFilesystem
-        && object.block.value(QStringLiteral("IdUsage")).toString() == QLatin1String("crypto")) {
+    if (mounting && !object.contains(FilesystemInterface)
+        && blockValue(object, "IdUsage").toString() == QLatin1String("crypto")) {
         return tr("%1 holds %2 encryption, which the disk service here cannot unlock: unlock it "
                   "with another tool (\"cryptsetup open\" opens BitLocker, TrueCrypt and "
                   "VeraCrypt volumes), then mount the unlocked volume that appears.")
-                .arg(deviceFile, object.block.value(QStringLiteral("IdType")).toString());
+                .arg(deviceFile, blockValue(object, "IdType").toString());
     }
-    if (!object.hasFilesystem)
+    if (!object.contains(FilesystemInterface))
         return tr("%1 holds no file system that the disk service can mount.").arg(deviceFile);
     return QString();
 }
@@ -518,13 +461,13 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
                         const QVariantList &arguments, const QString &replySignature,
                         std::function<void(const UDisksResult &, const QDBusMessage &)> next)
 {
-    if (!m_bus.isConnected()) {
+    if (!m_service->bus().isConnected()) {
         // Without a bus connection QtDBus gives a call that never finishes: answer at once.
         QTimer::singleShot(0, this, [this, method, next = std::move(next)] {
             next({ Corvane::DriverMissing,
                    tr("There is no system bus to reach the disk service with %1 (%2); check "
                       "that the system's dbus-daemon runs, then try again.")
-                           .arg(requestName(method), m_bus.lastError().message()),
+                           .arg(requestName(method), m_service->bus().lastError().message()),
                    {} },
                  QDBusMessage());
         });
@@ -535,15 +478,14 @@ void UDisksClient::call(const QString &path, const QString &interface, const QSt
     message.setArguments(arguments);
     QElapsedTimer timer;
     timer.start();
-    DiskServiceCall::send(m_bus, message, m_timeout, this,
-                          [this, method, replySignature, timer,
-                           next = std::move(next)](const QDBusMessage &reply) {
-                              if (reply.type() != QDBusMessage::ReplyMessage)
-                                  qCDebug(lcDBus) << "disk service:" << method << "failed:"
-                                                  << reply.errorName() << reply.errorMessage();
-                              next(resultOf(reply, method, replySignature, timer.elapsed()),
-                                   reply);
-                          });
+    m_service->call(message, m_timeout, this,
+                    [this, method, replySignature, timer,
+                     next = std::move(next)](const QDBusMessage &reply) {
+                        if (reply.type() != QDBusMessage::ReplyMessage)
+                            qCDebug(lcDBus) << "disk service:" << method << "failed:"
+                                            << reply.errorName() << reply.errorMessage();
+                        next(resultOf(reply, method, replySignature, timer.elapsed()), reply);
+                    });
 }
 
 QString UDisksClient::requestName(const QString &method)
@@ -598,84 +540,9 @@ UDisksResult UDisksClient::resultOf(const QDBusMessage &reply, const QString &me
     return result;
 }
 
-void UDisksClient::onInterfacesAdded(const QDBusMessage &message)
-{
-    if (m_state != State::Loaded || message.service() != m_owner
-        || message.signature() != QLatin1String("oa{sa{sv}}"))
-        return;
-    const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
-    Interfaces interfaces;
-    if (!readArgument(message.arguments().value(1), "a{sa{sv}}", &interfaces))
-        return;
-    Object &object = m_objects[path];
-    if (interfaces.contains(BlockInterface))
-        object.block = interfaces.value(BlockInterface);
-    if (interfaces.contains(FilesystemInterface)) {
-        object.hasFilesystem = true;
-        object.filesystem = interfaces.value(FilesystemInterface);
-    }
-    object.hasEncrypted = object.hasEncrypted || interfaces.contains(EncryptedInterface);
-    object.isDrive = object.isDrive || interfaces.contains(DriveInterface);
-    if (interfaces.contains(DriveInterface))
-        object.drive = interfaces.value(DriveInterface);
-    Q_EMIT objectsChanged();
-}
-
-void UDisksClient::onInterfacesRemoved(const QDBusMessage &message)
-{
-    if (m_state != State::Loaded || message.service() != m_owner
-        || message.signature() != QLatin1String("oas"))
-        return;
-    const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
-    const QStringList removed = message.arguments().value(1).toStringList();
-    const auto it = m_objects.find(path);
-    if (it == m_objects.end())
-        return;
-    if (removed.contains(BlockInterface))
-        it->block.clear();
-    if (removed.contains(FilesystemInterface)) {
-        it->hasFilesystem = false;
-        it->filesystem.clear();
-    }
-    if (removed.contains(EncryptedInterface))
-        it->hasEncrypted = false;
-    if (removed.contains(DriveInterface)) {
-        it->isDrive = false;
-        it->drive.clear();
-    }
-    if (it->block.isEmpty() && !it->isDrive)
-        m_objects.erase(it);
-    Q_EMIT objectsChanged();
-}
-
-void UDisksClient::onPropertiesChanged(const QDBusMessage &message)
-{
-    if (m_state != State::Loaded || message.service() != m_owner
-        || message.signature() != QLatin1String("sa{sv}as"))
-        return;
-    const auto it = m_objects.find(message.path());
-    if (it == m_objects.end())
-        return;
-    const QString interface = message.arguments().value(0).toString();
-    QVariantMap changed;
-    if (!readArgument(message.arguments().value(1), "a{sv}", &changed))
-        return;
-    QVariantMap *target = interface == BlockInterface ? &it->block
-            : interface == FilesystemInterface         ? &it->filesystem
-            : interface == DriveInterface              ? &it->drive
-                                                       : nullptr;
-    if (!target)
-        return;
-    for (auto change = changed.cbegin(); change != changed.cend(); ++change)
-        target->insert(change.key(), change.value());
-    for (const QString &name : message.arguments().value(2).toStringList())
-        target->remove(name);
-}
-
-void UDisksClient::onOwnerChanged(const QString &, const QString &, const QString &newOwner)
+void UDisksClient::onOwnerChanged()
 {
     // A new owner is a new service: its objects are read again at the next request.
-    m_owner = newOwner;
     if (m_state == State::Loading)
         return;
     m_state = State::Unloaded;
@@ -686,5 +553,3 @@ void UDisksClient::onOwnerChanged(const QString &, const QString &, const QStrin
 } // namespace Linux
 } // namespace Backends
 } // namespace Corvane
-
-#include "udisksclient.moc"

@@ -2,6 +2,8 @@
 #ifndef CORVANE_BACKENDS_LINUX_UDISKSCLIENT_H
 #define CORVANE_BACKENDS_LINUX_UDISKSCLIENT_H
 
+#include "dbusobjectmirror.h"
+
 #include <corvane/deviceinterface.h>
 
 #include <QtCore/QHash>
@@ -18,6 +20,8 @@ class QDBusMessage;
 namespace Corvane {
 namespace Backends {
 namespace Linux {
+
+class DBusService;
 
 // The disk service's answer to one request: NoError with the mount path (for a mount), or an
 // error type and the service's message.
@@ -88,15 +92,8 @@ Q_SIGNALS:
     void objectsChanged();
 
 private:
-    struct Object
-    {
-        QVariantMap block;            // org.freedesktop.UDisks2.Block properties
-        QVariantMap filesystem;       // org.freedesktop.UDisks2.Filesystem properties
-        QVariantMap drive;            // org.freedesktop.UDisks2.Drive properties
-        bool hasFilesystem = false;
-        bool hasEncrypted = false;
-        bool isDrive = false;
-    };
+    using Interfaces = DBusObjectMirror::Interfaces;
+
     struct Request
     {
         QPointer<QObject> context;
@@ -111,7 +108,6 @@ private:
     void whenKnown(const QString &deviceFile, const Request &request,
                    std::function<void(const QString &)> next);
     void loadObjects();
-    void objectsLoaded(const QDBusMessage &reply);
     QString objectPathOf(const QString &deviceFile) const;
     QString blockCheck(const QString &path, const QString &deviceFile, bool mounting) const;
     void call(const QString &path, const QString &interface, const QString &method,
@@ -134,24 +130,18 @@ private:
     // Unmounts and locks what the drive holding deviceFile holds, then calls the drive's
     // method (Eject or PowerOff; for PowerOff, Eject when the drive cannot power off).
     void releaseDrive(const QString &deviceFile, const QString &method, const Request &request);
+    // The object path of the drive that holds deviceFile; empty when it has none.
     QString driveOf(const QString &deviceFile) const;
-    static bool isContainer(const Object &object);
-    static bool isClearSide(const Object &object);
-    static bool isMounted(const Object &object);
+    static bool isContainer(const Interfaces &object);
+    static bool isClearSide(const Interfaces &object);
+    static bool isMounted(const Interfaces &object);
     QStringList clearSidesOf(const QString &containerPath) const;
+    void onOwnerChanged();
 
-private Q_SLOTS:
-    void onInterfacesAdded(const QDBusMessage &message);
-    void onInterfacesRemoved(const QDBusMessage &message);
-    void onPropertiesChanged(const QDBusMessage &message);
-    void onOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
-
-private:
-    QDBusConnection m_bus;
+    DBusService *m_service;
     int m_timeout = 120000;
     enum class State { Unloaded, Loading, Loaded } m_state = State::Unloaded;
-    QString m_owner;                           // the service's unique name on the bus
-    QHash<QString, Object> m_objects;          // object path -> interfaces
+    DBusObjectMirror m_objects;
     QList<std::function<void(const UDisksResult &)>> m_waiting;
 };
 

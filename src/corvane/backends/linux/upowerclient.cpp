@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "upowerclient.h"
 
+#include "dbusservice.h"
+
 #include <QtCore/QTimer>
 #include <QtDBus/QDBusArgument>
-#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusObjectPath>
-#include <QtDBus/QDBusServiceWatcher>
-#include <QtDBus/QDBusVariant>
-
-#include <functional>
 
 namespace Corvane {
 namespace Backends {
@@ -30,85 +27,22 @@ constexpr int CallTimeout = 10000;
 constexpr int MaxRetries = 5;
 constexpr int FirstRetryDelay = 500;
 
-// The answer to one call to the service or the bus. QDBusConnection::callWithCallback posts the
-// reply (or the error) to this object as one event, queued in the order the bus delivered it
-// among the service's signals, so a signal sent after the answer is handled after it. (A
-// QDBusPendingCallWatcher made after its reply came in takes two event hops, and a signal sent
-// after the reply could overtake it.) Errors are handed on as error messages.
-class PowerServiceCall : public QObject
-{
-    Q_OBJECT
-public:
-    using Done = std::function<void(const QDBusMessage &)>;
-
-    // Calls done once from the event loop with the answer, unless parent is gone by then.
-    static void send(QDBusConnection bus, const QDBusMessage &message, QObject *parent, Done done)
-    {
-        auto *call = new PowerServiceCall(std::move(done), parent);
-        if (!bus.callWithCallback(message, call, SLOT(replied(QDBusMessage)),
-                                  SLOT(failed(QDBusError)), CallTimeout)) {
-            const QDBusMessage error = QDBusMessage::createError(bus.lastError());
-            QMetaObject::invokeMethod(call, [call, error] { call->finish(error); },
-                                      Qt::QueuedConnection);
-        }
-    }
-
-private Q_SLOTS:
-    void replied(const QDBusMessage &reply) { finish(reply); }
-    void failed(const QDBusError &error) { finish(QDBusMessage::createError(error)); }
-
-private:
-    PowerServiceCall(Done done, QObject *parent) : QObject(parent), m_done(std::move(done)) { }
-
-    void finish(const QDBusMessage &answer)
-    {
-        deleteLater();
-        if (const Done done = std::exchange(m_done, {}))
-            done(answer);
-    }
-
-    Done m_done;
-};
-
-bool readMap(const QVariant &value, QVariantMap *out)
-{
-    if (value.userType() == QMetaType::QVariantMap) {
-        *out = value.toMap();
-    } else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-        const QDBusArgument argument = value.value<QDBusArgument>();
-        if (argument.currentSignature() != QLatin1String("a{sv}"))
-            return false;
-        argument >> *out;
-    } else {
-        return false;
-    }
-    // A value sent as a variant inside the variant is read as the value itself.
-    for (auto it = out->begin(); it != out->end(); ++it) {
-        while (it->userType() == qMetaTypeId<QDBusVariant>())
-            *it = it->value<QDBusVariant>().variant();
-    }
-    return true;
-}
-
 } // namespace
 
 UPowerClient::UPowerClient(const QDBusConnection &bus, QObject *parent)
-    : QObject(parent), m_bus(bus)
+    : QObject(parent), m_service(new DBusService(bus, PowerService, this))
 {
-    auto *watcher = new QDBusServiceWatcher(PowerService, m_bus,
-                                            QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            &UPowerClient::onOwnerChanged);
-    // Matched by path and interface rather than by the service's name, which would make QtDBus
-    // ask for the name's owner with a blocking call; each slot takes a signal only from the
-    // owner the client knows, so no other peer can feed it batteries.
-    m_bus.connect(QString(), PowerRootPath, ManagerInterface, QStringLiteral("DeviceAdded"), this,
-                  SLOT(onDeviceAdded(QDBusMessage)));
-    m_bus.connect(QString(), PowerRootPath, ManagerInterface, QStringLiteral("DeviceRemoved"), this,
-                  SLOT(onDeviceRemoved(QDBusMessage)));
-    m_bus.connect(QString(), QString(), PowerPropertiesInterface,
-                  QStringLiteral("PropertiesChanged"), { DeviceInterface }, QString(), this,
-                  SLOT(onPropertiesChanged(QDBusMessage)));
+    connect(m_service, &DBusService::ownerChanged, this, &UPowerClient::onOwnerChanged);
+    m_service->onSignal(PowerRootPath, ManagerInterface, QStringLiteral("DeviceAdded"),
+                        QStringLiteral("o"),
+                        [this](const QDBusMessage &signal) { onDeviceAdded(signal); });
+    m_service->onSignal(PowerRootPath, ManagerInterface, QStringLiteral("DeviceRemoved"),
+                        QStringLiteral("o"),
+                        [this](const QDBusMessage &signal) { onDeviceRemoved(signal); });
+    m_service->onSignal(QString(), PowerPropertiesInterface, QStringLiteral("PropertiesChanged"),
+                        QStringLiteral("sa{sv}as"),
+                        [this](const QDBusMessage &signal) { onPropertiesChanged(signal); },
+                        DeviceInterface);
 }
 
 UPowerClient::~UPowerClient() = default;
@@ -159,25 +93,22 @@ Corvane::Battery::Technology UPowerClient::technology(uint technology)
 void UPowerClient::start()
 {
     // Without a bus there is no service to wait for (QtDBus would never finish the call).
-    if (!m_bus.isConnected())
+    const bool connected = m_service->bus().isConnected();
+    if (!connected)
         setReady();
-    if (m_started || !m_bus.isConnected())
+    if (m_started || !connected)
         return;
     m_started = true;
     m_enumerating = true;
-    if (!m_owner.isEmpty()) {
+    if (!m_service->owner().isEmpty()) {
         enumerate();
         return;
     }
     // A service that owns its name already gives the name watcher no change to report: its
     // owner is asked for first, so that the signals it sends once it has listed its devices
     // are known to be its own.
-    QDBusMessage message = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    message.setArguments({ PowerService });
     const quint64 generation = m_generation;
-    PowerServiceCall::send(m_bus, message, this, [this, generation](const QDBusMessage &reply) {
+    m_service->askOwner(CallTimeout, this, [this, generation](const QDBusMessage &reply) {
         if (generation == m_generation)
             ownerFound(reply);
     });
@@ -191,7 +122,7 @@ void UPowerClient::ownerFound(const QDBusMessage &reply)
         enumerated(reply);
         return;
     }
-    m_owner = reply.arguments().value(0).toString();
+    m_service->setOwner(reply.arguments().value(0).toString());
     enumerate();
 }
 
@@ -202,7 +133,7 @@ void UPowerClient::enumerate()
     // Only a running service is used; asking must not start one.
     message.setAutoStartService(false);
     const quint64 generation = m_generation;
-    PowerServiceCall::send(m_bus, message, this, [this, generation](const QDBusMessage &reply) {
+    m_service->call(message, CallTimeout, this, [this, generation](const QDBusMessage &reply) {
         if (generation != m_generation)
             return;
         m_enumerating = false;
@@ -236,7 +167,7 @@ void UPowerClient::enumerated(const QDBusMessage &reply)
         return;
     }
     m_retries = 0;
-    m_owner = reply.service();
+    m_service->setOwner(reply.service());
     const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
     QList<QDBusObjectPath> paths;
     argument >> paths;
@@ -256,11 +187,11 @@ void UPowerClient::readDevice(const QString &path)
     message.setArguments({ DeviceInterface });
     message.setAutoStartService(false);
     const quint64 generation = m_generation;
-    PowerServiceCall::send(m_bus, message, this,
-                           [this, path, id, generation](const QDBusMessage &reply) {
-                               if (generation == m_generation)
-                                   deviceRead(path, id, reply);
-                           });
+    m_service->call(message, CallTimeout, this,
+                    [this, path, id, generation](const QDBusMessage &reply) {
+                        if (generation == m_generation)
+                            deviceRead(path, id, reply);
+                    });
 }
 
 void UPowerClient::deviceRead(const QString &path, quint64 id, const QDBusMessage &reply)
@@ -275,13 +206,10 @@ void UPowerClient::deviceRead(const QString &path, quint64 id, const QDBusMessag
     QVariantMap properties;
     const bool ok = reply.type() == QDBusMessage::ReplyMessage
             && reply.signature() == QLatin1String("a{sv}")
-            && readMap(reply.arguments().value(0), &properties);
+            && DBusService::readProperties(reply.arguments().value(0), &properties);
     if (ok) {
         // The changes signalled before the answer came are the newer values.
-        for (auto change = changes.changed.cbegin(); change != changes.changed.cend(); ++change)
-            properties.insert(change.key(), change.value());
-        for (const QString &name : changes.invalidated)
-            properties.remove(name);
+        DBusService::mergeProperties(&properties, changes.changed, changes.invalidated.values());
         m_order.append(path);
         m_devices.insert(path, properties);
         if (m_active)
@@ -313,7 +241,6 @@ void UPowerClient::setInactive()
 {
     ++m_generation;
     m_retries = 0;
-    m_owner.clear();
     m_started = false;
     m_enumerating = false;
     m_reading.clear();
@@ -330,16 +257,14 @@ void UPowerClient::setInactive()
 void UPowerClient::onDeviceAdded(const QDBusMessage &message)
 {
     // A device added while the first reading is under way joins that reading.
-    if (message.service() != m_owner || message.signature() != QLatin1String("o") || !m_started)
+    if (!m_started)
         return;
-    readDevice(message.arguments().value(0).value<QDBusObjectPath>().path());
+    readDevice(DBusService::objectPath(message.arguments().value(0)));
 }
 
 void UPowerClient::onDeviceRemoved(const QDBusMessage &message)
 {
-    if (message.service() != m_owner || message.signature() != QLatin1String("o"))
-        return;
-    const QString path = message.arguments().value(0).value<QDBusObjectPath>().path();
+    const QString path = DBusService::objectPath(message.arguments().value(0));
     // A removal wins over the answer of a reading still on the way.
     if (m_reading.remove(path)) {
         finishFirstReading();
@@ -354,13 +279,11 @@ void UPowerClient::onDeviceRemoved(const QDBusMessage &message)
 
 void UPowerClient::onPropertiesChanged(const QDBusMessage &message)
 {
-    if (message.service() != m_owner || message.signature() != QLatin1String("sa{sv}as")
-        || message.arguments().value(0).toString() != DeviceInterface)
-        return;
+    QString interface;
     QVariantMap changed;
-    if (!readMap(message.arguments().value(1), &changed))
+    QStringList invalidated;
+    if (!DBusService::readPropertiesChanged(message, &interface, &changed, &invalidated))
         return;
-    const QStringList invalidated = message.arguments().value(2).toStringList();
     // A device still being read keeps the change for its reading's answer, which the service
     // may have made before the change.
     const auto reading = m_reading.find(message.path());
@@ -378,20 +301,15 @@ void UPowerClient::onPropertiesChanged(const QDBusMessage &message)
     const auto it = m_devices.find(message.path());
     if (it == m_devices.end())
         return;
-    for (auto change = changed.cbegin(); change != changed.cend(); ++change)
-        it->insert(change.key(), change.value());
-    for (const QString &name : invalidated)
-        it->remove(name);
+    DBusService::mergeProperties(&it.value(), changed, invalidated);
     if (m_active && !changed.isEmpty())
         Q_EMIT propertiesChanged(message.path(), changed);
 }
 
-void UPowerClient::onOwnerChanged(const QString &, const QString &oldOwner,
-                                  const QString &newOwner)
+void UPowerClient::onOwnerChanged(const QString &oldOwner, const QString &newOwner)
 {
     if (!oldOwner.isEmpty())
         setInactive();
-    m_owner = newOwner;
     if (!newOwner.isEmpty())
         start();
 }
@@ -400,4 +318,3 @@ void UPowerClient::onOwnerChanged(const QString &, const QString &oldOwner,
 } // namespace Backends
 } // namespace Corvane
 
-#include "upowerclient.moc"

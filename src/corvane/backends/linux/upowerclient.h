@@ -17,6 +17,8 @@ namespace Corvane {
 namespace Backends {
 namespace Linux {
 
+class DBusService;
+
 // The power devices of the system's power service, read without blocking. start() asks for
 // the devices without starting the service (a machine without it stays inactive) and reads each
 // one's properties; after that deviceAdded/deviceRemoved follow the service's signals and
@@ -77,19 +79,17 @@ private:
     void setReady();
     void setInactive();
 
-private Q_SLOTS:
+    // The service's signals, from its owner and of the signature expected.
     void onDeviceAdded(const QDBusMessage &message);
     void onDeviceRemoved(const QDBusMessage &message);
     void onPropertiesChanged(const QDBusMessage &message);
-    void onOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
+    void onOwnerChanged(const QString &oldOwner, const QString &newOwner);
 
-private:
-    QDBusConnection m_bus;
+    DBusService *m_service;
     bool m_active = false;
     bool m_ready = false;
     bool m_started = false;      // start() called, and the service not gone since
     bool m_enumerating = false;
-    QString m_owner;             // the service's unique name on the bus
     QStringList m_order;
     QHash<QString, QVariantMap> m_devices;
     QHash<QString, Reading> m_reading;  // devices whose properties are on the way
