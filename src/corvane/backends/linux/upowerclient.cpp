@@ -317,4 +317,3 @@ void UPowerClient::onOwnerChanged(const QString &oldOwner, const QString &newOwn
 } // namespace Linux
 } // namespace Backends
 } // namespace Corvane
-
