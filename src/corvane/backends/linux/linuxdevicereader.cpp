@@ -154,8 +154,8 @@ std::optional<LinuxDeviceRecord> LinuxDeviceReader::read(udev_device *device)
         const char *name = udev_list_entry_get_name(entry);
         if (!name || isEventProperty(name))
             continue;
-        record.properties.insert(QString::fromUtf8(name),
-                                 QString::fromUtf8(udev_list_entry_get_value(entry)));
+        const char *value = udev_list_entry_get_value(entry);
+        record.properties.insert(QByteArrayView(name), QByteArrayView(value ? value : ""));
     }
     record.addType(Type::GenericInterface);
     // Everything on USB or FireWire can be unplugged: the device path runs through the
