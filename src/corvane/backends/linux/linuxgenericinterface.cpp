@@ -8,13 +8,17 @@ namespace Linux {
 LinuxGenericInterface::LinuxGenericInterface(LinuxDevice *device)
     : LinuxDeviceInterface(device)
 {
+}
+
+LinuxGenericInterface::~LinuxGenericInterface() = default;
+
+void LinuxGenericInterface::relayState()
+{
     connect(state(), &LinuxDeviceState::propertyChanged, this,
             &LinuxGenericInterface::propertyChanged);
     connect(state(), &LinuxDeviceState::conditionRaised, this,
             &LinuxGenericInterface::conditionRaised);
 }
-
-LinuxGenericInterface::~LinuxGenericInterface() = default;
 
 QVariant LinuxGenericInterface::property(const QString &key) const
 {

@@ -34,6 +34,9 @@ public:
     bool setup() override;
     bool teardown() override;
 
+protected:
+    void relayState() override;
+
 Q_SIGNALS:
     void accessibilityChanged(bool accessible, const QString &udi) override;
     void setupDone(Corvane::ErrorType error, const QVariant &errorData,
