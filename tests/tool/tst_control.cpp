@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
@@ -52,11 +53,12 @@ bool waitForText(QProcess &process, QByteArray &seen, const QByteArray &text, bo
 class Application
 {
 public:
-    explicit Application(const QString &socket)
+    explicit Application(const QString &socket,
+                         const QString &program = QStringLiteral(CORVANE_CONTROL_APP))
     {
         m_process.setProcessEnvironment(environmentFor(QStringLiteral("removable-media.xml"),
                                                        socket));
-        m_process.start(QStringLiteral(CORVANE_CONTROL_APP), QStringList());
+        m_process.start(program, QStringList());
     }
     ~Application()
     {
@@ -68,6 +70,12 @@ public:
 
     bool ready() { return waitForText(m_process, m_out, "ready\n", false); }
     bool running() const { return m_process.state() == QProcess::Running; }
+    // The files the running application has mapped, its shared objects among them.
+    QByteArray mappedFiles() const
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(m_process.processId()));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    }
     QString errors()
     {
         m_process.waitForReadyRead(200);
@@ -141,6 +149,7 @@ private Q_SLOTS:
     void secondApplicationLeavesTheSocketAlone();
     void unsafePathsRefused_data();
     void unsafePathsRefused();
+    void socketModuleLoadedOnlyToServe();
 
 private:
     QString socketPath() const { return m_directory->filePath(QStringLiteral("control")); }
@@ -479,6 +488,39 @@ void tst_Control::unsafePathsRefused()
     const Run run = runTool({"attach", path}, "list\n");
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.contains("cannot connect"), qPrintable(run.errors));
+}
+
+// Qt's network module comes with the socket's module, only into an application that serves a
+// socket; one whose module is missing warns, says what to do, and runs on without the socket.
+void tst_Control::socketModuleLoadedOnlyToServe()
+{
+    {
+        Application plain((QString()));
+        QVERIFY(plain.ready());
+        const QByteArray maps = plain.mappedFiles();
+        QVERIFY(!maps.isEmpty());
+        QVERIFY2(!maps.contains("libQt6Network") && !maps.contains("fakecontrol"), maps.constData());
+    }
+    {
+        Application serving(socketPath());
+        QVERIFY(serving.ready());
+        const QByteArray maps = serving.mappedFiles();
+        QVERIFY2(maps.contains("libQt6Network") && maps.contains("fakecontrol"), maps.constData());
+        QCOMPARE(runTool({"attach", socketPath()}, "unplug battery\n").exitCode, 0);
+        QCOMPARE(serving.heard(), QStringList({"removed battery"}));
+    }
+    // A copy of the application outside the build tree finds no module beside it.
+    const QString copy = m_directory->filePath(QStringLiteral("bin/controlapp"));
+    QVERIFY(QDir(m_directory->path()).mkdir(QStringLiteral("bin")));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_CONTROL_APP), copy));
+    Application moved(socketPath(), copy);
+    QVERIFY(moved.ready());
+    const QString errors = moved.errors();
+    QVERIFY2(errors.contains("not serving the fake machine on " + socketPath())
+                     && errors.contains("module") && errors.contains("install it"),
+             qPrintable(errors));
+    QVERIFY(!QFileInfo::exists(socketPath()));
+    QVERIFY(moved.running());
 }
 
 CORVANE_TEST(tst_Control)

@@ -16,18 +16,15 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
+#include <QtCore/QLibrary>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QThread>
 #include <QtCore/QXmlStreamWriter>
-#include <QtNetwork/QLocalServer>
-#include <QtNetwork/QLocalSocket>
 
-#include <utility>
-
-#include <sys/socket.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,17 +35,6 @@ namespace Fake {
 namespace {
 
 const char controlVariable[] = "CORVANE_FAKEHW_CONTROL";
-
-// The user id of the process at the other end of a connected local socket; -1 when unknown.
-qint64 peerUid(const QLocalSocket *socket)
-{
-    struct ucred credentials {};
-    socklen_t size = sizeof(credentials);
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
-                   &size) != 0)
-        return -1;
-    return credentials.uid;
-}
 
 QString errorText(ErrorType error)
 {
@@ -82,6 +68,67 @@ QJsonObject valueEvent(const char *name, const QString &udi, Value value)
 
 } // namespace
 
+QStringList FakeControlServer::modulePaths()
+{
+    const QString name = QLatin1String(CORVANE_FAKECONTROL_MODULE);
+    QStringList paths;
+    QString holder;
+    Dl_info info;
+    if (dladdr(reinterpret_cast<const void *>(&FakeControlServer::modulePaths), &info) != 0
+        && info.dli_fname)
+        holder = QFileInfo(QFile::decodeName(info.dli_fname)).absoluteFilePath();
+    // The folder of the path the library was loaded by, as for its data folder: versioned
+    // names are links within one folder.
+    if (QFileInfo(holder).fileName().startsWith(QLatin1String(CORVANE_LIBRARY_FILE_NAME))) {
+        paths.append(QDir::cleanPath(QFileInfo(holder).absolutePath() + QLatin1Char('/')
+                                     + QLatin1String(CORVANE_FAKECONTROL_FROM_LIBDIR)
+                                     + QLatin1Char('/') + name));
+    } else {
+        holder = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        if (!holder.isEmpty())
+            paths.append(QDir::cleanPath(QFileInfo(holder).absolutePath() + QLatin1Char('/')
+                                         + QLatin1String(CORVANE_FAKECONTROL_FROM_BINDIR)
+                                         + QLatin1Char('/') + name));
+    }
+    const QString buildDir = QLatin1String(CORVANE_BUILD_DIR) + QLatin1Char('/');
+    if (holder.startsWith(buildDir))
+        paths.append(QLatin1String(CORVANE_FAKECONTROL_BUILD_PATH));
+    paths.removeDuplicates();
+    return paths;
+}
+
+namespace {
+
+// The module's factory, loaded once per process and never unloaded: the sockets' code lives
+// there. Null when no module of this version is found; *tried then says where it was looked
+// for.
+FakeControlSocketFactory socketFactory(QString *tried)
+{
+    static const std::pair<FakeControlSocketFactory, QString> found = [] {
+        QStringList reasons;
+        for (const QString &path : FakeControlServer::modulePaths()) {
+            if (!QFileInfo::exists(path)) {
+                reasons.append(path);
+                continue;
+            }
+            QLibrary module(path);
+            if (!module.load()) {
+                reasons.append(module.errorString());
+                continue;
+            }
+            if (auto factory = reinterpret_cast<FakeControlSocketFactory>(
+                        module.resolve(fakeControlSocketFactoryName)))
+                return std::make_pair(factory, QString());
+            reasons.append(QStringLiteral("%1 is of another version").arg(path));
+        }
+        return std::make_pair(FakeControlSocketFactory(nullptr), reasons.join(QStringLiteral("; ")));
+    }();
+    *tried = found.second;
+    return found.first;
+}
+
+} // namespace
+
 void FakeControlServer::serveIfAsked(FakeManager *machine)
 {
     const QString path = qEnvironmentVariable(controlVariable);
@@ -97,8 +144,20 @@ void FakeControlServer::serveIfAsked(FakeManager *machine)
                                         .arg(path, QLatin1String(controlVariable), problem);
         return;
     }
-    auto *server = new FakeControlServer(machine, path);
-    if (!server->isListening())
+    QString tried;
+    const FakeControlSocketFactory factory = socketFactory(&tried);
+    if (!factory) {
+        qWarning().noquote() << QStringLiteral("Corvane: not serving the fake machine on %1: "
+                                               "the control socket's module %2 is missing (%3); "
+                                               "install it with the library, or build the "
+                                               "target corvane_fakecontrol")
+                                        .arg(path, QLatin1String(CORVANE_FAKECONTROL_MODULE),
+                                             tried);
+        return;
+    }
+    auto *server = new FakeControlServer(machine);
+    server->m_socket.reset(factory(server, path));
+    if (!server->m_socket || !server->m_socket->isListening())
         delete server;
 }
 
@@ -133,163 +192,48 @@ QString FakeControlServer::pathProblem(const QString &path)
     return QString();
 }
 
-FakeControlServer::FakeControlServer(FakeManager *machine, const QString &path)
+FakeControlServer::FakeControlServer(FakeManager *machine)
     : QObject(machine)
     , m_machine(machine)
-    , m_server(new QLocalServer(this))
 {
-    // A socket left by an application that is gone would make listening fail; one that still
-    // answers belongs to a running application and is left to it. Connecting to a local socket
-    // is answered at once, by the kernel.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(0) || probe.state() == QLocalSocket::ConnectedState) {
-        qWarning().noquote() << QStringLiteral("Corvane: not serving the fake machine on %1: "
-                                               "another process serves it; name another path "
-                                               "in %2")
-                                        .arg(path, QLatin1String(controlVariable));
-        return;
-    }
-    QLocalServer::removeServer(path);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(maxClients);
-    connect(m_server, &QLocalServer::newConnection, this, &FakeControlServer::onNewConnection);
-    if (!m_server->listen(path))
-        qWarning().noquote() << QStringLiteral("Corvane: cannot serve the fake machine on %1: %2")
-                                        .arg(path, m_server->errorString());
 }
 
-FakeControlServer::~FakeControlServer() = default;
-
-bool FakeControlServer::isListening() const
+FakeControlServer::~FakeControlServer()
 {
-    return m_server->isListening();
+    // The socket calls this object until it is gone.
+    m_socket.reset();
 }
 
-void FakeControlServer::onNewConnection()
+void FakeControlServer::clientConnected(FakeControlClient client)
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (m_clients.size() >= maxClients || peerUid(socket) != qint64(geteuid())) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        m_clients.insert(socket, Client());
-        // Qt reads no more than this ahead of the lines taken from it.
-        socket->setReadBufferSize(maxLineLength);
-        connect(socket, &QLocalSocket::readyRead, this, &FakeControlServer::onReadyRead);
-        connect(socket, &QLocalSocket::disconnected, this, &FakeControlServer::onDisconnected);
-        listenToMachine();
-        send(socket, {{QStringLiteral("hello"), QStringLiteral("corvane-fake-machine")},
-                      {QStringLiteral("version"), 1}});
-    }
+    m_filters.remove(client);
+    listenToMachine();
 }
 
-void FakeControlServer::onDisconnected()
+void FakeControlServer::clientGone(FakeControlClient client)
 {
-    auto *socket = qobject_cast<QLocalSocket *>(sender());
-    if (socket && m_clients.remove(socket))
-        socket->deleteLater();
-}
-
-void FakeControlServer::drop(QLocalSocket *socket)
-{
-    if (!m_clients.remove(socket))
-        return;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-}
-
-void FakeControlServer::onReadyRead()
-{
-    auto *socket = qobject_cast<QLocalSocket *>(sender());
-    if (!socket || !m_clients.contains(socket))
-        return;
-    // The buffer is held here while the lines run: a call may drop clients, and the table of
-    // clients may then move its entries.
-    QByteArray pending = std::exchange(m_clients[socket].pending, QByteArray());
-    pending.append(socket->readAll());
-    qsizetype newline;
-    while ((newline = pending.indexOf('\n')) >= 0) {
-        const QByteArray line = pending.left(newline);
-        pending.remove(0, newline + 1);
-        if (line.size() > maxLineLength)
-            break;
-        handleLine(socket, line);
-        if (!m_clients.contains(socket))
-            return;
-    }
-    if (pending.size() > maxLineLength || newline >= 0) {
-        send(socket, {{QStringLiteral("error"),
-                       QStringLiteral("line longer than %1 bytes; connection closed")
-                               .arg(maxLineLength)}});
-        socket->flush();
-        drop(socket);
-        return;
-    }
-    m_clients[socket].pending = pending;
-}
-
-void FakeControlServer::handleLine(QLocalSocket *socket, const QByteArray &line)
-{
-    if (line.trimmed().isEmpty())
-        return;
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
-    if (!document.isObject()) {
-        send(socket, {{QStringLiteral("ok"), false},
-                      {QStringLiteral("error"),
-                       QStringLiteral("not a JSON object: %1; send {\"id\": N, \"call\": NAME, "
-                                      "\"args\": {...}}, or use corvane-hw attach")
-                               .arg(parseError.error == QJsonParseError::NoError
-                                            ? QStringLiteral("another JSON value")
-                                            : parseError.errorString())}});
-        return;
-    }
-    const QJsonObject request = document.object();
-    QJsonObject reply = call(socket, request.value(QStringLiteral("call")).toString(),
-                             request.value(QStringLiteral("args")).toObject());
-    if (!m_clients.contains(socket))
-        return;
-    reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
-    send(socket, reply);
-}
-
-void FakeControlServer::send(QLocalSocket *socket, const QJsonObject &object)
-{
-    // Never wait for a client: what it has not read stays queued, up to a bound.
-    if (socket->bytesToWrite() > maxQueuedOutput) {
-        drop(socket);
-        return;
-    }
-    socket->write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    m_filters.remove(client);
 }
 
 void FakeControlServer::broadcast(const QJsonObject &object)
 {
+    if (m_socket)
+        m_socket->broadcast(object);
+}
+
+bool FakeControlServer::wants(FakeControlClient client, const QJsonObject &object)
+{
+    const auto filter = m_filters.find(client);
+    if (filter == m_filters.end())
+        return true;
     const QString udi = object.value(QStringLiteral("udi")).toString();
-    const QString name = object.value(QStringLiteral("event")).toString();
-    const QList<QLocalSocket *> sockets = m_clients.keys();
-    for (QLocalSocket *socket : sockets) {
-        auto client = m_clients.find(socket);
-        if (client == m_clients.end())
-            continue;
-        if (client->filtered) {
-            // A removed device matched when it was last seen.
-            bool matches = client->matching.contains(udi);
-            if (name != QLatin1String("deviceRemoved")) {
-                matches = client->query.matches(Device(udi));
-                if (matches)
-                    client->matching.insert(udi);
-            } else {
-                client->matching.remove(udi);
-            }
-            if (!matches)
-                continue;
-        }
-        send(socket, object);
-    }
+    // A removed device matched when it was last seen.
+    if (object.value(QStringLiteral("event")).toString() == QLatin1String("deviceRemoved"))
+        return filter->matching.remove(udi);
+    const bool matches = filter->query.matches(Device(udi));
+    if (matches)
+        filter->matching.insert(udi);
+    return matches;
 }
 
 void FakeControlServer::listenToMachine()
@@ -423,7 +367,7 @@ QString FakeControlServer::snapshot() const
     return text;
 }
 
-QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
+QJsonObject FakeControlServer::call(FakeControlClient client, const QString &name,
                                     const QJsonObject &args)
 {
     const QString udi = args.value(QStringLiteral("udi")).toString();
@@ -451,22 +395,21 @@ QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
         return reply;
     }
     if (name == QLatin1String("watch")) {
-        Client &client = m_clients[socket];
         const QString query = text("query");
-        client.filtered = !query.isEmpty();
-        client.query = Predicate::fromString(query);
-        client.matching.clear();
-        if (client.filtered) {
-            if (!client.query.isValid()) {
-                client.filtered = false;
-                return {{QStringLiteral("ok"), false},
-                        {QStringLiteral("error"),
-                         QStringLiteral("'%1' is not a valid predicate").arg(query.left(200))}};
-            }
-            const QList<Device> devices = Device::listFromQuery(client.query);
-            for (const Device &device : devices)
-                client.matching.insert(device.udi());
+        m_filters.remove(client);
+        if (query.isEmpty())
+            return done(true);
+        Filter filter;
+        filter.query = Predicate::fromString(query);
+        if (!filter.query.isValid()) {
+            return {{QStringLiteral("ok"), false},
+                    {QStringLiteral("error"),
+                     QStringLiteral("'%1' is not a valid predicate").arg(query.left(200))}};
         }
+        const QList<Device> devices = Device::listFromQuery(filter.query);
+        for (const Device &device : devices)
+            filter.matching.insert(device.udi());
+        m_filters.insert(client, filter);
         return done(true);
     }
     if (QJsonObject reply = FakeControls::call(name, args); !reply.isEmpty())

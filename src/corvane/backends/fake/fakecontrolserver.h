@@ -2,6 +2,8 @@
 #ifndef CORVANE_BACKENDS_FAKE_FAKECONTROLSERVER_H
 #define CORVANE_BACKENDS_FAKE_FAKECONTROLSERVER_H
 
+#include "fakecontrolchannel.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
@@ -9,8 +11,7 @@
 
 #include <corvane/predicate/predicate.h>
 
-class QLocalServer;
-class QLocalSocket;
+#include <memory>
 
 namespace Corvane {
 namespace Backends {
@@ -22,58 +23,61 @@ class FakeManager;
 // a client sends {"id": N, "call": NAME, "args": {...}} and gets {"id": N, "ok": ..., ...}
 // back; every client also gets the machine's notifications as {"event": NAME, ...} lines.
 // Only the calls of a fixed table exist, each one control of the machine; nothing a client
-// sends is executed or used as a path. Clients of another user are refused, lines are limited
-// in length, and a client that does not read its answers is dropped before its queue grows
-// large, so that the application never waits for one.
-class FakeControlServer : public QObject
+// sends is executed or used as a path.
+//
+// This is the library's half (fakecontrolchannel.h): the calls, the machine's notifications
+// and each client's filter. The socket, with its limits on clients, lines and queues, is the
+// module's half, loaded the first time a machine is served.
+class FakeControlServer final : public QObject, public FakeControlHandler
 {
     Q_OBJECT
 public:
-    // The longest line a client may send, and the most output queued for one client.
-    static constexpr qsizetype maxLineLength = 64 * 1024;
-    static constexpr qint64 maxQueuedOutput = 4 * 1024 * 1024;
-    static constexpr int maxClients = 16;
+    static constexpr qsizetype maxLineLength = FakeControlLimits::maxLineLength;
+    static constexpr qint64 maxQueuedOutput = FakeControlLimits::maxQueuedOutput;
+    static constexpr int maxClients = FakeControlLimits::maxClients;
 
     // Serves machine on the path named by CORVANE_FAKEHW_CONTROL when it is set and machine
     // belongs to the application's main thread; warns and does nothing when the path is not
-    // safe to serve on.
+    // safe to serve on or the socket's module cannot be loaded.
     static void serveIfAsked(FakeManager *machine);
 
-    FakeControlServer(FakeManager *machine, const QString &path);
     ~FakeControlServer() override;
 
-    bool isListening() const;
     // Why the path cannot be served on; empty when it can.
     static QString pathProblem(const QString &path);
+    // Where the socket's module is looked for, in order: beside the shared library, below the
+    // prefix of a program that carries the library's objects, and for the programs of this
+    // build tree, where the build made it.
+    static QStringList modulePaths();
+
+    void clientConnected(FakeControlClient client) override;
+    void clientGone(FakeControlClient client) override;
+    QJsonObject call(FakeControlClient client, const QString &name,
+                     const QJsonObject &args) override;
+    bool wants(FakeControlClient client, const QJsonObject &event) override;
 
 private Q_SLOTS:
-    void onNewConnection();
-    void onReadyRead();
-    void onDisconnected();
     void onDeviceAdded(const QString &udi);
     void onDeviceRemoved(const QString &udi);
 
 private:
-    struct Client
+    // A client's watch: the devices it hears of, none when it set no query.
+    struct Filter
     {
-        QByteArray pending;
-        bool filtered = false;
         Corvane::Predicate query;
         QSet<QString> matching;
     };
 
-    void handleLine(QLocalSocket *socket, const QByteArray &line);
-    QJsonObject call(QLocalSocket *socket, const QString &name, const QJsonObject &args);
-    void send(QLocalSocket *socket, const QJsonObject &object);
-    void drop(QLocalSocket *socket);
+    explicit FakeControlServer(FakeManager *machine);
+
     void broadcast(const QJsonObject &event);
     void listenToMachine();
     void listenToDevice(const QString &udi);
     QString snapshot() const;
 
     FakeManager *m_machine;
-    QLocalServer *m_server;
-    QHash<QLocalSocket *, Client> m_clients;
+    std::unique_ptr<FakeControlSocket> m_socket;
+    QHash<FakeControlClient, Filter> m_filters;
     bool m_listening = false;
 };
 

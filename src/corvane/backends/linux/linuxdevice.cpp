@@ -5,6 +5,7 @@
 #include "linuxblock.h"
 #include "linuxcamera.h"
 #include "linuxgenericinterface.h"
+#include "linuxmanager.h"
 #include "linuxnetworkshare.h"
 #include "linuxopticaldisc.h"
 #include "linuxopticaldrive.h"
@@ -25,9 +26,9 @@ namespace Linux {
 
 using Type = Corvane::DeviceInterface::Type;
 
-LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, UDisksClient *disks)
+LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, LinuxManager *manager)
     : m_state(state)
-    , m_disks(disks)
+    , m_manager(manager)
 {
 }
 
@@ -35,7 +36,7 @@ LinuxDevice::~LinuxDevice() = default;
 
 UDisksClient *LinuxDevice::disks() const
 {
-    return m_disks;
+    return m_manager ? m_manager->disks() : nullptr;
 }
 
 QString LinuxDevice::udi() const

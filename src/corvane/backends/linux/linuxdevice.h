@@ -14,15 +14,17 @@ namespace Corvane {
 namespace Backends {
 namespace Linux {
 
+class LinuxManager;
 class UDisksClient;
 
 // A device of this machine, over the state its manager keeps for the UDI. Its interface
-// objects mount, unmount and eject through the manager's client of the disk service.
+// objects mount, unmount and eject through the manager's client of the disk service, which
+// the manager makes when it is first asked for.
 class LinuxDevice : public Corvane::Ifaces::Device
 {
     Q_OBJECT
 public:
-    LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, UDisksClient *disks);
+    LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, LinuxManager *manager);
     ~LinuxDevice() override;
 
     // The interface types a Linux class serves: the rows of the class table.
@@ -44,7 +46,7 @@ public:
 
 private:
     QSharedPointer<LinuxDeviceState> m_state;
-    QPointer<UDisksClient> m_disks;
+    QPointer<LinuxManager> m_manager;
 };
 
 } // namespace Linux

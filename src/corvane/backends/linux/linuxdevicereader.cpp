@@ -123,7 +123,6 @@ LinuxDeviceRecord shareOf(const MountEntry &entry, const QString &udiRoot)
 LinuxDeviceReader::LinuxDeviceReader(const LinuxPaths &paths, const QString &udiRoot)
     : m_paths(paths)
     , m_udiRoot(udiRoot)
-    , m_cpuInfo(parseCpuInfo(readSmallFile(paths.cpuInfo, 4 * 1024 * 1024)))
 {
 }
 
@@ -236,8 +235,13 @@ QList<LinuxDeviceRecord> LinuxDeviceReader::readShares(const QList<MountEntry> &
     return shares.values();
 }
 
-const CpuInfoEntry *LinuxDeviceReader::cpuInfo(int number) const
+const CpuInfoEntry *LinuxDeviceReader::cpuInfo(int number)
 {
+    // The kernel writes the whole table for every read, which costs more than most devices.
+    if (!m_cpuInfoRead) {
+        m_cpuInfo = parseCpuInfo(readSmallFile(m_paths.cpuInfo, 4 * 1024 * 1024));
+        m_cpuInfoRead = true;
+    }
     for (const CpuInfoEntry &entry : m_cpuInfo) {
         if (entry.number == number)
             return &entry;

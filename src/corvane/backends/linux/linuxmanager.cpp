@@ -64,10 +64,24 @@ LinuxManager::LinuxManager(QObject *parent)
                     &LinuxManager::readMonitor);
         }
     }
-    m_disks = new UDisksClient(QDBusConnection::systemBus(), this);
     enumerate();
-    // The power service answers later; its batteries then replace the sysfs readings.
-    m_powerBatteries = new UPowerBatteries(this);
+    // The power service answers later; its batteries then replace the sysfs readings. Its
+    // client connects to the system bus from the event loop, after the answers that the
+    // application asked for when it made the manager.
+    QMetaObject::invokeMethod(this, &LinuxManager::startPowerService, Qt::QueuedConnection);
+}
+
+void LinuxManager::startPowerService()
+{
+    if (!m_powerBatteries)
+        m_powerBatteries = new UPowerBatteries(this);
+}
+
+UDisksClient *LinuxManager::disks()
+{
+    if (!m_disks)
+        m_disks = new UDisksClient(QDBusConnection::systemBus(), this);
+    return m_disks;
 }
 
 LinuxManager::~LinuxManager()
@@ -116,7 +130,7 @@ QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
 QObject *LinuxManager::makeDevice(const QString &udi)
 {
     const StatePointer state = m_devices.find(udi);
-    return state ? new LinuxDevice(state, m_disks) : nullptr;
+    return state ? new LinuxDevice(state, this) : nullptr;
 }
 
 void LinuxManager::enumerate()

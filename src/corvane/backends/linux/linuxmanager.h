@@ -58,10 +58,16 @@ public:
     // Removes udi and every device below it, the deepest first, announcing each.
     void removeDevice(const QString &udi);
 
+    // The disk service's client, made at its first use: nothing reaches the system bus for
+    // it until a device is mounted, unmounted or ejected.
+    UDisksClient *disks();
+
 private:
     using StatePointer = LinuxDeviceStore::StatePointer;
 
     void enumerate();
+    // Starts reading the power service's batteries, once the first answers are given.
+    void startPowerService();
     // The kept devices of a scan of sysfs, discs included, without parents.
     QList<LinuxDeviceRecord> scan();
 
