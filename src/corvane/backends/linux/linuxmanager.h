@@ -68,8 +68,16 @@ private:
     void enumerate();
     // Starts reading the power service's batteries, once the first answers are given.
     void startPowerService();
-    // The kept devices of a scan of sysfs, discs included, without parents.
-    QList<LinuxDeviceRecord> scan();
+    // The processors are read when they are first asked for: each one's uevent file, which
+    // the kernel writes with every feature of the CPU, is the dearest part of sysfs to read,
+    // and most first answers need none. They are stored without announcement, but for the one
+    // at skippedSyspath, whose "add" uevent is being handled.
+    void readProcessors(const char *skippedSyspath = nullptr);
+    // The subsystems a scan reads: every one, the processors' once they were read.
+    QList<const char *> scannedSubsystems() const;
+    // The kept devices of a scan of subsystems in sysfs, discs included, without parents.
+    QList<LinuxDeviceRecord> scan(const QList<const char *> &subsystems,
+                                  const char *skippedSyspath = nullptr);
 
     void readMonitor();
     void handleEvent(udev_device *device);
@@ -92,6 +100,7 @@ private:
     LinuxDeviceReader m_reader;
     LinuxMountTable *m_mounts = nullptr;
     LinuxDeviceStore m_devices;
+    bool m_processorsRead = false;
     // The system's disk and power services, reached over the system bus without blocking.
     UDisksClient *m_disks = nullptr;
     UPowerBatteries *m_powerBatteries = nullptr;
