@@ -108,7 +108,7 @@ FakeControlSocketFactory socketFactory(QString *tried)
         QStringList reasons;
         for (const QString &path : FakeControlServer::modulePaths()) {
             if (!QFileInfo::exists(path)) {
-                reasons.append(path);
+                reasons.append(QStringLiteral("no %1").arg(path));
                 continue;
             }
             QLibrary module(path);
@@ -148,9 +148,9 @@ void FakeControlServer::serveIfAsked(FakeManager *machine)
     const FakeControlSocketFactory factory = socketFactory(&tried);
     if (!factory) {
         qWarning().noquote() << QStringLiteral("Corvane: not serving the fake machine on %1: "
-                                               "the control socket's module %2 is missing (%3); "
-                                               "install it with the library, or build the "
-                                               "target corvane_fakecontrol")
+                                               "cannot load the control socket's module %2 "
+                                               "(%3); install it with the library, or build "
+                                               "the target corvane_fakecontrol")
                                         .arg(path, QLatin1String(CORVANE_FAKECONTROL_MODULE),
                                              tried);
         return;
