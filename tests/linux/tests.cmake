@@ -9,6 +9,7 @@
 if(TARGET PkgConfig::Udev)
     corvane_add_test(linuxparsers SOURCES
         linux/tst_devicestore.cpp
+        linux/tst_linuxproperties.cpp
         linux/tst_monitorsource.cpp
         linux/tst_parsers.cpp
     )

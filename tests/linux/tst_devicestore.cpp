@@ -88,6 +88,7 @@ private Q_SLOTS:
     void parents_data();
     void parents();
     void removalOrder();
+    void indexFollowsChanges();
 };
 
 void tst_LinuxDeviceStore::parents_data()
@@ -144,6 +145,58 @@ void tst_LinuxDeviceStore::removalOrder()
     QCOMPARE(store.subtree(root + "/nothing"), QStringList());
     QVERIFY(store.isOpened(root + "/pci/ata1/block/sda/sda4"));
     QVERIFY(!store.isOpened(root + "/pci/ata1/block/sda/sda1"));
+}
+
+// The children and the opened containers as the store answers them, after the devices below a
+// parent were stored in another order than the tree's, moved, taken and stored again.
+void tst_LinuxDeviceStore::indexFollowsChanges()
+{
+    LinuxDeviceStore store = laptopStore();
+    const QString sda = root + "/pci/ata1/block/sda";
+    const auto udisOf = [&store](const QString &parent) {
+        QStringList udis;
+        for (const auto &state : store.childrenOf(parent))
+            udis.append(state->udi());
+        return udis;
+    };
+    QCOMPARE(udisOf(sda), (QStringList{sda + "/sda1", sda + "/sda4"}));
+    QCOMPARE(udisOf(root),
+             (QStringList{root + "/pci/ata1/block/sda", root + "/pci/ata2/block/sr0",
+                          root + "/pci/usb1/block/sdb", root + "/virtual/block/md0"}));
+
+    // A partition stored before its disk is below the computer until the disk comes.
+    const auto sda2 = LinuxDeviceStore::StatePointer::create(
+            record("/pci/ata1/block/sda/sda2", LinuxDeviceRecord::Volume));
+    const auto disk = store.take(sda);
+    QVERIFY(disk);
+    store.insert(sda2);
+    store.resolveParent(sda2.data());
+    QVERIFY(udisOf(root).contains(sda2->udi()));
+    store.insert(disk);
+    store.resolveParent(sda2.data());
+    QVERIFY(!udisOf(root).contains(sda2->udi()));
+    QCOMPARE(udisOf(sda), (QStringList{sda + "/sda1", sda + "/sda2", sda + "/sda4"}));
+
+    // The clear side taken: the container is closed; stored again: open.
+    const auto clear = store.take(root + "/virtual/block/dm-0");
+    QVERIFY(!store.isOpened(sda + "/sda4"));
+    QCOMPARE(udisOf(sda + "/sda4"), QStringList());
+    store.insert(clear);
+    QVERIFY(store.isOpened(sda + "/sda4"));
+    QCOMPARE(udisOf(sda + "/sda4"), QStringList{clear->udi()});
+
+    // A clear side that names itself as its container is one device, not a loop.
+    LinuxDeviceRecord looped = record("/virtual/block/dm-9", LinuxDeviceRecord::Volume,
+                                      {{QStringLiteral("DM_UUID"), QStringLiteral("CRYPT-LUKS2-ff-x")},
+                                       {QStringLiteral("ID_FS_TYPE"), QStringLiteral("crypto_LUKS")},
+                                       {QStringLiteral("ID_FS_UUID"), QStringLiteral("ff")}});
+    const auto self = LinuxDeviceStore::StatePointer::create(looped);
+    store.insert(self);
+    store.resolveParent(self.data());
+    QCOMPARE(self->record().parentUdi, self->udi());
+    QCOMPARE(store.subtree(self->udi()), QStringList{self->udi()});
+    store.take(self->udi());
+    QCOMPARE(udisOf(self->udi()), QStringList());
 }
 
 CORVANE_TEST(tst_LinuxDeviceStore)

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void fileSystemFromTheMountTable();
     void shareMountedAndUnmounted();
     void threadsHaveTheirOwnView();
+    void processorsReadWhenFirstAskedFor_data();
+    void processorsReadWhenFirstAskedFor();
     void badAttributes();
 
 private:
@@ -815,6 +817,54 @@ void tst_Linux::threadsHaveTheirOwnView()
 
     thread.quit();
     QVERIFY(thread.wait(5000));
+}
+
+void tst_Linux::processorsReadWhenFirstAskedFor_data()
+{
+    QTest::addColumn<QString>("ask");
+    QTest::newRow("a handle") << QStringLiteral("handle");
+    QTest::newRow("a listing of processors") << QStringLiteral("list");
+    QTest::newRow("every device") << QStringLiteral("all");
+    QTest::newRow("a processor's change uevent: nothing announced") << QStringLiteral("change");
+    QTest::newRow("a processor's add uevent: that one announced") << QStringLiteral("add");
+}
+
+// An answer that needs no processor reads none; whatever needs one reads them all, once,
+// without announcing them.
+void tst_Linux::processorsReadWhenFirstAskedFor()
+{
+    QFETCH(QString, ask);
+    QSignalSpy added(DeviceNotifier::instance(), &DeviceNotifier::deviceAdded);
+    QVERIFY(!Device::listFromType(DeviceInterface::StorageAccess).isEmpty());
+    auto *manager = qobject_cast<Backends::Linux::LinuxManager *>(
+            DeviceManagerPrivate::self()->backends().value(0));
+    QVERIFY(manager);
+    const auto processorsStored = [manager] {
+        int count = 0;
+        for (const auto &state : manager->devices())
+            count += state->kind() == Backends::Linux::LinuxDeviceRecord::Processor;
+        return count;
+    };
+    QCOMPARE(processorsStored(), 0);
+
+    const QString cpu4 = udi("/devices/system/cpu/cpu4");
+    if (ask == QLatin1String("handle")) {
+        QVERIFY(Device(udi("/devices/system/cpu/cpu2")).isValid());
+    } else if (ask == QLatin1String("list")) {
+        QCOMPARE(Device::listFromType(DeviceInterface::Processor).size(), 4);
+    } else if (ask == QLatin1String("all")) {
+        QVERIFY(Device::allDevices().contains(Device(udi("/devices/system/cpu/cpu0"))));
+    } else if (ask == QLatin1String("change")) {
+        m_bed->change("/sys/devices/system/cpu/cpu1");
+        QTRY_COMPARE_WITH_TIMEOUT(processorsStored(), 4, 5000);
+    } else {
+        QVERIFY(m_bed->add("P: /devices/system/cpu/cpu4\nE: SUBSYSTEM=cpu\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, 5000);
+        QCOMPARE(added.at(0).at(0).toString(), cpu4);
+    }
+    QCOMPARE(processorsStored(), ask == QLatin1String("add") ? 5 : 4);
+    QCOMPARE(Device::listFromType(DeviceInterface::Processor).size(), processorsStored());
+    QCOMPARE(added.count(), ask == QLatin1String("add") ? 1 : 0);
 }
 
 void tst_Linux::badAttributes()

@@ -11,6 +11,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
@@ -76,10 +77,11 @@ class Application
 {
 public:
     explicit Application(const QString &socket, const QStringList &arguments = QStringList(),
-                         const QString &machine = QStringLiteral("removable-media.xml"))
+                         const QString &machine = QStringLiteral("removable-media.xml"),
+                         const QString &program = QStringLiteral(CORVANE_CONTROL_APP))
     {
         m_process.setProcessEnvironment(environmentFor(machine, socket));
-        m_process.start(QStringLiteral(CORVANE_CONTROL_APP), arguments);
+        m_process.start(program, arguments);
     }
     ~Application()
     {
@@ -106,6 +108,12 @@ public:
                 memory.peak = value.toLongLong();
         }
         return memory;
+    }
+    // The files the running application has mapped, its shared objects among them.
+    QByteArray mappedFiles() const
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(m_process.processId()));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
     }
     QString errors()
     {
@@ -320,6 +328,7 @@ private Q_SLOTS:
     void unfinishedLineClosesItsConnection();
     void attachTakesBoundedLines();
     void attachRefusesAnotherUsersSocket();
+    void socketModuleLoadedOnlyToServe();
 
 private:
     QString socketPath() const { return m_directory->filePath(QStringLiteral("control")); }
@@ -1147,6 +1156,39 @@ void tst_Control::attachRefusesAnotherUsersSocket()
                                  "not by an application of yours; nothing was sent to it"),
              qPrintable(run.errors));
     QCOMPARE(int(received), 0);
+}
+
+// Qt's network module comes with the socket's module, only into an application that serves a
+// socket; one whose module is missing warns, says what to do, and runs on without the socket.
+void tst_Control::socketModuleLoadedOnlyToServe()
+{
+    {
+        Application plain((QString()));
+        QVERIFY(plain.ready());
+        const QByteArray maps = plain.mappedFiles();
+        QVERIFY(!maps.isEmpty());
+        QVERIFY2(!maps.contains("libQt6Network") && !maps.contains("fakecontrol"), maps.constData());
+    }
+    {
+        Application serving(socketPath());
+        QVERIFY(serving.ready());
+        const QByteArray maps = serving.mappedFiles();
+        QVERIFY2(maps.contains("libQt6Network") && maps.contains("fakecontrol"), maps.constData());
+        QCOMPARE(runTool({"attach", socketPath()}, "unplug battery\n").exitCode, 0);
+        QCOMPARE(serving.heard(), QStringList({"removed battery"}));
+    }
+    // A copy of the application outside the build tree finds no module beside it.
+    const QString copy = m_directory->filePath(QStringLiteral("bin/controlapp"));
+    QVERIFY(QDir(m_directory->path()).mkdir(QStringLiteral("bin")));
+    QVERIFY(QFile::copy(QStringLiteral(CORVANE_CONTROL_APP), copy));
+    Application moved(socketPath(), QStringList(), QStringLiteral("removable-media.xml"), copy);
+    QVERIFY(moved.ready());
+    const QString errors = moved.errors();
+    QVERIFY2(errors.contains("not serving the fake machine on " + socketPath())
+                     && errors.contains("module") && errors.contains("install it"),
+             qPrintable(errors));
+    QVERIFY(!QFileInfo::exists(socketPath()));
+    QVERIFY(moved.running());
 }
 
 CORVANE_TEST(tst_Control)

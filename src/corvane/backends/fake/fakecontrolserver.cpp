@@ -18,19 +18,19 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QLibrary>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QThread>
-#include <QtNetwork/QLocalServer>
-#include <QtNetwork/QLocalSocket>
 
 #include <climits>
 #include <utility>
 #include <vector>
 
-#include <sys/socket.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,17 +49,6 @@ constexpr qsizetype longReplyPiece = 16 * 1024;
 constexpr qint64 sliceTime = 2 * 1000 * 1000; // nanoseconds
 // How long a closed client's last line is given to leave.
 constexpr int goodbyeTime = 1000;
-
-// The user id of the process at the other end of a connected local socket; -1 when unknown.
-qint64 peerUid(const QLocalSocket *socket)
-{
-    struct ucred credentials {};
-    socklen_t size = sizeof(credentials);
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
-                   &size) != 0)
-        return -1;
-    return credentials.uid;
-}
 
 QString errorText(ErrorType error)
 {
@@ -200,6 +189,69 @@ struct FakeControlServer::LongReply
     bool begun = false;
 };
 
+QStringList FakeControlServer::modulePaths()
+{
+    const QString name = QLatin1String(CORVANE_FAKECONTROL_MODULE);
+    QStringList paths;
+    QString holder;
+    Dl_info info;
+    if (dladdr(reinterpret_cast<const void *>(&FakeControlServer::modulePaths), &info) != 0
+        && info.dli_fname)
+        holder = QFileInfo(QFile::decodeName(info.dli_fname)).absoluteFilePath();
+    // The folder of the path the library was loaded by, as for its data folder: versioned
+    // names are links within one folder.
+    if (QFileInfo(holder).fileName().startsWith(QLatin1String(CORVANE_LIBRARY_FILE_NAME))) {
+        paths.append(QDir::cleanPath(QFileInfo(holder).absolutePath() + QLatin1Char('/')
+                                     + QLatin1String(CORVANE_FAKECONTROL_FROM_LIBDIR)
+                                     + QLatin1Char('/') + name));
+    } else {
+        holder = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        if (!holder.isEmpty())
+            paths.append(QDir::cleanPath(QFileInfo(holder).absolutePath() + QLatin1Char('/')
+                                         + QLatin1String(CORVANE_FAKECONTROL_FROM_BINDIR)
+                                         + QLatin1Char('/') + name));
+    }
+    const QString buildDir = QLatin1String(CORVANE_BUILD_DIR) + QLatin1Char('/');
+    if (holder.startsWith(buildDir))
+        paths.append(QLatin1String(CORVANE_FAKECONTROL_BUILD_PATH));
+    paths.removeDuplicates();
+    return paths;
+}
+
+namespace {
+
+// The module's factory, loaded once per process and never unloaded: the sockets' code lives
+// there. Null when no module of this version is found; *tried then says where it was looked
+// for.
+FakeControlTransportFactory transportFactory(QString *tried)
+{
+    static const std::pair<FakeControlTransportFactory, QString> found = [] {
+        QStringList reasons;
+        const QStringList paths = FakeControlServer::modulePaths();
+        for (const QString &path : paths) {
+            if (!QFileInfo::exists(path)) {
+                reasons.append(QStringLiteral("no %1").arg(path));
+                continue;
+            }
+            QLibrary module(path);
+            if (!module.load()) {
+                reasons.append(module.errorString());
+                continue;
+            }
+            if (auto factory = reinterpret_cast<FakeControlTransportFactory>(
+                        module.resolve(fakeControlTransportFactoryName)))
+                return std::make_pair(factory, QString());
+            reasons.append(QStringLiteral("%1 is of another version").arg(path));
+        }
+        return std::make_pair(FakeControlTransportFactory(nullptr),
+                              reasons.join(QStringLiteral("; ")));
+    }();
+    *tried = found.second;
+    return found.first;
+}
+
+} // namespace
+
 void FakeControlServer::serveIfAsked(FakeManager *machine)
 {
     const QString path = qEnvironmentVariable(controlVariable);
@@ -262,7 +314,6 @@ FakeControlServer::FakeControlServer(FakeManager *machine, const QString &path,
                                      const Limits &limits)
     : QObject(machine)
     , m_machine(machine)
-    , m_server(new QLocalServer(this))
     , m_limits(limits)
     , m_budget(limits.stored)
 {
@@ -273,35 +324,51 @@ FakeControlServer::FakeControlServer(FakeManager *machine, const QString &path,
     connect(&m_unfinishedLineTimer, &QTimer::timeout, this,
             &FakeControlServer::closeUnfinishedLines);
 
-    // A socket left by an application that is gone would make listening fail; one that still
-    // answers belongs to a running application and is left to it. Connecting to a local socket
-    // is answered at once, by the kernel.
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(0) || probe.state() == QLocalSocket::ConnectedState) {
+    QString tried;
+    const FakeControlTransportFactory factory = transportFactory(&tried);
+    if (!factory) {
+        qCWarning(lcFake).noquote() << QStringLiteral("Corvane: not serving the fake machine on %1: "
+                                               "cannot load the control socket's module %2 "
+                                               "(%3); install it with the library, or build "
+                                               "the target corvane_fakecontrol")
+                                        .arg(path, QLatin1String(CORVANE_FAKECONTROL_MODULE),
+                                             tried);
+        return;
+    }
+    m_transport.reset(factory());
+    QString reason;
+    switch (m_transport->listen(path, m_limits.clients, this,
+                                [this] { onNewConnection(); }, &reason)) {
+    case FakeControlTransport::Listening::Yes:
+        break;
+    case FakeControlTransport::Listening::Taken:
         qCWarning(lcFake).noquote() << QStringLiteral("Corvane: not serving the fake machine on %1: "
                                                "another process serves it; name another path "
                                                "in %2")
                                         .arg(path, QLatin1String(controlVariable));
-        return;
-    }
-    QLocalServer::removeServer(path);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(m_limits.clients);
-    connect(m_server, &QLocalServer::newConnection, this, &FakeControlServer::onNewConnection);
-    if (!m_server->listen(path))
+        break;
+    case FakeControlTransport::Listening::Failed:
         qCWarning(lcFake).noquote() << QStringLiteral("Corvane: cannot serve the fake machine on %1: %2")
-                                        .arg(path, m_server->errorString());
+                                        .arg(path, reason);
+        break;
+    }
 }
 
-FakeControlServer::~FakeControlServer() = default;
+FakeControlServer::~FakeControlServer()
+{
+    // The connections go with the transport; none of them may reach this object as it goes.
+    for (const auto &entry : m_clients)
+        entry.first->disconnect(this);
+    m_clients.clear();
+    m_transport.reset();
+}
 
 bool FakeControlServer::isListening() const
 {
-    return m_server->isListening();
+    return m_transport && m_transport->isListening();
 }
 
-FakeControlServer::Client *FakeControlServer::find(QLocalSocket *socket) const
+FakeControlServer::Client *FakeControlServer::find(QIODevice *socket) const
 {
     const auto entry = m_clients.find(socket);
     return entry == m_clients.end() ? nullptr : entry->second.get();
@@ -309,9 +376,9 @@ FakeControlServer::Client *FakeControlServer::find(QLocalSocket *socket) const
 
 void FakeControlServer::onNewConnection()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (peerUid(socket) != qint64(geteuid())) {
-            socket->abort();
+    while (QIODevice *socket = m_transport->nextPendingConnection()) {
+        if (m_transport->peerUid(socket) != qint64(geteuid())) {
+            m_transport->abort(socket);
             socket->deleteLater();
             continue;
         }
@@ -327,10 +394,10 @@ void FakeControlServer::onNewConnection()
         client->active.start();
         m_clients.emplace(socket, std::move(client));
         // Qt reads no more than this ahead of the lines taken from it.
-        socket->setReadBufferSize(m_limits.lineLength);
-        connect(socket, &QLocalSocket::readyRead, this, &FakeControlServer::onReadyRead);
-        connect(socket, &QLocalSocket::bytesWritten, this, &FakeControlServer::onBytesWritten);
-        connect(socket, &QLocalSocket::disconnected, this, &FakeControlServer::onDisconnected);
+        m_transport->setReadBufferSize(socket, m_limits.lineLength);
+        connect(socket, &QIODevice::readyRead, this, &FakeControlServer::onReadyRead);
+        connect(socket, &QIODevice::bytesWritten, this, &FakeControlServer::onBytesWritten);
+        m_transport->whenDisconnected(socket, this, [this, socket] { onDisconnected(socket); });
         listenToMachine();
         send(socket, {{QStringLiteral("hello"), QStringLiteral("corvane-fake-machine")},
                       {QStringLiteral("version"), 2}});
@@ -340,7 +407,7 @@ void FakeControlServer::onNewConnection()
 // Closes the client idle longest, unless every client is busy.
 bool FakeControlServer::makeRoom()
 {
-    QLocalSocket *idlest = nullptr;
+    QIODevice *idlest = nullptr;
     qint64 idle = -1;
     for (const auto &[socket, client] : m_clients) {
         if (client->active.elapsed() > idle) {
@@ -356,23 +423,22 @@ bool FakeControlServer::makeRoom()
     return true;
 }
 
-void FakeControlServer::onDisconnected()
+void FakeControlServer::onDisconnected(QIODevice *socket)
 {
-    auto *socket = qobject_cast<QLocalSocket *>(sender());
-    if (socket && m_clients.erase(socket))
+    if (m_clients.erase(socket))
         socket->deleteLater();
 }
 
-void FakeControlServer::drop(QLocalSocket *socket)
+void FakeControlServer::drop(QIODevice *socket)
 {
     if (!m_clients.erase(socket))
         return;
     socket->disconnect(this);
-    socket->abort();
+    m_transport->abort(socket);
     socket->deleteLater();
 }
 
-void FakeControlServer::close(QLocalSocket *socket, const QString &reason)
+void FakeControlServer::close(QIODevice *socket, const QString &reason)
 {
     const auto entry = m_clients.find(socket);
     if (entry == m_clients.end())
@@ -385,32 +451,32 @@ void FakeControlServer::close(QLocalSocket *socket, const QString &reason)
     sayGoodbye(socket, prefix, reason);
 }
 
-void FakeControlServer::sayGoodbye(QLocalSocket *socket, const QByteArray &prefix,
+void FakeControlServer::sayGoodbye(QIODevice *socket, const QByteArray &prefix,
                                    const QString &reason)
 {
     socket->write(prefix + jsonLine({{QStringLiteral("error"), reason}}));
-    socket->disconnectFromServer();
-    if (socket->state() == QLocalSocket::UnconnectedState) {
+    m_transport->disconnectFromServer(socket);
+    if (!m_transport->isConnected(socket)) {
         socket->deleteLater();
         return;
     }
     // A client that reads nothing is not waited for.
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(goodbyeTime, socket, [socket] {
-        socket->abort();
+    m_transport->whenDisconnected(socket, socket, [socket] { socket->deleteLater(); });
+    QTimer::singleShot(goodbyeTime, socket, [transport = m_transport.get(), socket] {
+        transport->abort(socket);
         socket->deleteLater();
     });
 }
 
 void FakeControlServer::onReadyRead()
 {
-    if (auto *socket = qobject_cast<QLocalSocket *>(sender()))
+    if (auto *socket = qobject_cast<QIODevice *>(sender()))
         processInput(socket);
 }
 
 void FakeControlServer::onBytesWritten()
 {
-    auto *socket = qobject_cast<QLocalSocket *>(sender());
+    auto *socket = qobject_cast<QIODevice *>(sender());
     Client *client = socket ? find(socket) : nullptr;
     if (!client || !client->reply)
         return;
@@ -421,7 +487,7 @@ void FakeControlServer::onBytesWritten()
         m_longReplyTimer.start();
 }
 
-void FakeControlServer::processInput(QLocalSocket *socket)
+void FakeControlServer::processInput(QIODevice *socket)
 {
     Client *client = find(socket);
     // The lines after a long reply wait for its end; unread, they hold back the client.
@@ -456,7 +522,7 @@ void FakeControlServer::processInput(QLocalSocket *socket)
         send(socket, {{QStringLiteral("error"),
                        QStringLiteral("line longer than %1 bytes; connection closed")
                                .arg(m_limits.lineLength)}});
-        socket->flush();
+        m_transport->flush(socket);
         drop(socket);
         return;
     }
@@ -467,7 +533,7 @@ void FakeControlServer::processInput(QLocalSocket *socket)
 
 void FakeControlServer::closeUnfinishedLines()
 {
-    QList<QLocalSocket *> stale;
+    QList<QIODevice *> stale;
     bool waiting = false;
     for (const auto &[socket, client] : m_clients) {
         if (client->reply || client->pending.isEmpty())
@@ -477,7 +543,7 @@ void FakeControlServer::closeUnfinishedLines()
         else
             waiting = true;
     }
-    for (QLocalSocket *socket : std::as_const(stale))
+    for (QIODevice *socket : std::as_const(stale))
         close(socket, QStringLiteral("a line was begun and did not grow for %1 s; connection "
                                      "closed. Send each request as one line that ends in a "
                                      "newline")
@@ -486,7 +552,7 @@ void FakeControlServer::closeUnfinishedLines()
         m_unfinishedLineTimer.stop();
 }
 
-void FakeControlServer::handleLine(QLocalSocket *socket, const QByteArray &line)
+void FakeControlServer::handleLine(QIODevice *socket, const QByteArray &line)
 {
     if (line.trimmed().isEmpty())
         return;
@@ -517,7 +583,7 @@ void FakeControlServer::handleLine(QLocalSocket *socket, const QByteArray &line)
     send(socket, reply);
 }
 
-void FakeControlServer::startLongReply(QLocalSocket *socket, const QJsonValue &id, bool inParts)
+void FakeControlServer::startLongReply(QIODevice *socket, const QJsonValue &id, bool inParts)
 {
     Client *client = find(socket);
     client->reply = std::make_unique<LongReply>(m_machine, id, inParts);
@@ -531,14 +597,14 @@ void FakeControlServer::continueLongReplies()
 {
     QElapsedTimer slice;
     slice.start();
-    QList<QLocalSocket *> after;
-    QList<QLocalSocket *> before;
+    QList<QIODevice *> after;
+    QList<QIODevice *> before;
     for (const auto &entry : m_clients) {
         if (entry.second->reply)
             (quintptr(entry.first) > m_lastContinued ? after : before).append(entry.first);
     }
     after.append(before);
-    for (QLocalSocket *socket : std::as_const(after)) {
+    for (QIODevice *socket : std::as_const(after)) {
         if (slice.nsecsElapsed() > sliceTime) {
             m_longReplyTimer.start();
             return;
@@ -548,7 +614,7 @@ void FakeControlServer::continueLongReplies()
     }
 }
 
-void FakeControlServer::continueLongReply(QLocalSocket *socket, const QElapsedTimer &slice)
+void FakeControlServer::continueLongReply(QIODevice *socket, const QElapsedTimer &slice)
 {
     Client *client = find(socket);
     if (!client || !client->reply)
@@ -593,12 +659,12 @@ void FakeControlServer::continueLongReply(QLocalSocket *socket, const QElapsedTi
     processInput(socket);
 }
 
-void FakeControlServer::send(QLocalSocket *socket, const QJsonObject &object)
+void FakeControlServer::send(QIODevice *socket, const QJsonObject &object)
 {
     sendLine(socket, jsonLine(object));
 }
 
-void FakeControlServer::sendLine(QLocalSocket *socket, const QByteArray &line)
+void FakeControlServer::sendLine(QIODevice *socket, const QByteArray &line)
 {
     Client *client = find(socket);
     if (!client)
@@ -621,10 +687,10 @@ void FakeControlServer::broadcast(const QJsonObject &object)
     const QString udi = object.value(QStringLiteral("udi")).toString();
     const QString name = object.value(QStringLiteral("event")).toString();
     const QByteArray line = jsonLine(object);
-    QList<QLocalSocket *> sockets;
+    QList<QIODevice *> sockets;
     for (const auto &entry : m_clients)
         sockets.append(entry.first);
-    for (QLocalSocket *socket : std::as_const(sockets)) {
+    for (QIODevice *socket : std::as_const(sockets)) {
         Client *client = find(socket);
         if (!client)
             continue;
@@ -749,7 +815,7 @@ void FakeControlServer::listenToDevice(const QString &udi)
     }
 }
 
-QJsonObject FakeControlServer::call(QLocalSocket *socket, const QString &name,
+QJsonObject FakeControlServer::call(QIODevice *socket, const QString &name,
                                     const QJsonObject &args)
 {
     const QString udi = args.value(QStringLiteral("udi")).toString();

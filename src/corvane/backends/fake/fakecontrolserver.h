@@ -3,6 +3,7 @@
 #define CORVANE_BACKENDS_FAKE_FAKECONTROLSERVER_H
 
 #include "fakecontrolbudget.h"
+#include "fakecontrolchannel.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
@@ -12,8 +13,7 @@
 #include <map>
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QIODevice;
 
 namespace Corvane {
 namespace Backends {
@@ -33,6 +33,9 @@ class FakeManager;
 // the controls may make the machine store is limited (FakeControlBudget), and an idle client
 // gives its place to a new one when the clients are many. A client that is closed for a
 // reason gets it as {"error": ...} first.
+//
+// The socket itself is a module's (fakecontrolchannel.h), loaded the first time a machine is
+// served, so that an application that serves none never loads Qt's network module.
 class FakeControlServer : public QObject
 {
     Q_OBJECT
@@ -58,7 +61,7 @@ public:
 
     // Serves machine on the path named by CORVANE_FAKEHW_CONTROL when it is set and machine
     // belongs to the application's main thread; warns and does nothing when the path is not
-    // safe to serve on.
+    // safe to serve on or the socket's module cannot be loaded.
     static void serveIfAsked(FakeManager *machine);
 
     FakeControlServer(FakeManager *machine, const QString &path);
@@ -68,12 +71,15 @@ public:
     bool isListening() const;
     // Why the path cannot be served on; empty when it can.
     static QString pathProblem(const QString &path);
+    // Where the socket's module is looked for, in order: beside the shared library, below the
+    // prefix of a program that carries the library's objects, and for the programs of this
+    // build tree, where the build made it.
+    static QStringList modulePaths();
 
 private Q_SLOTS:
     void onNewConnection();
     void onReadyRead();
     void onBytesWritten();
-    void onDisconnected();
     void onDeviceAdded(const QString &udi);
     void onDeviceRemoved(const QString &udi);
     void continueLongReplies();
@@ -83,28 +89,29 @@ private:
     struct Client;
     struct LongReply;
 
-    Client *find(QLocalSocket *socket) const;
+    Client *find(QIODevice *socket) const;
     bool makeRoom();
-    void processInput(QLocalSocket *socket);
-    void handleLine(QLocalSocket *socket, const QByteArray &line);
-    QJsonObject call(QLocalSocket *socket, const QString &name, const QJsonObject &args);
-    void startLongReply(QLocalSocket *socket, const QJsonValue &id, bool inParts);
-    void continueLongReply(QLocalSocket *socket, const QElapsedTimer &slice);
-    void send(QLocalSocket *socket, const QJsonObject &object);
-    void sendLine(QLocalSocket *socket, const QByteArray &line);
-    void drop(QLocalSocket *socket);
-    void close(QLocalSocket *socket, const QString &reason);
-    static void sayGoodbye(QLocalSocket *socket, const QByteArray &prefix, const QString &reason);
+    void processInput(QIODevice *socket);
+    void handleLine(QIODevice *socket, const QByteArray &line);
+    QJsonObject call(QIODevice *socket, const QString &name, const QJsonObject &args);
+    void startLongReply(QIODevice *socket, const QJsonValue &id, bool inParts);
+    void continueLongReply(QIODevice *socket, const QElapsedTimer &slice);
+    void send(QIODevice *socket, const QJsonObject &object);
+    void sendLine(QIODevice *socket, const QByteArray &line);
+    void onDisconnected(QIODevice *socket);
+    void drop(QIODevice *socket);
+    void close(QIODevice *socket, const QString &reason);
+    void sayGoodbye(QIODevice *socket, const QByteArray &prefix, const QString &reason);
     void broadcast(const QJsonObject &event);
     void listenToMachine();
     void listenToDevice(const QString &udi);
 
     FakeManager *m_machine;
-    QLocalServer *m_server;
+    std::unique_ptr<FakeControlTransport> m_transport; // null when the module is missing
     Limits m_limits;
     FakeControlBudget m_budget;
     // Ordered, so that long replies take turns in a fixed order.
-    std::map<QLocalSocket *, std::unique_ptr<Client>> m_clients;
+    std::map<QIODevice *, std::unique_ptr<Client>> m_clients;
     quintptr m_lastContinued = 0; // the client whose long reply went on last
     QTimer m_longReplyTimer;
     QTimer m_unfinishedLineTimer;

@@ -21,7 +21,7 @@ LinuxBatteryReading LinuxBattery::read() const
 {
     // The power service, while it reads this battery; the kernel's attributes otherwise.
     return record().powerService.isEmpty()
-            ? LinuxBatteryReading::fromSysfs(record().properties)
+            ? LinuxBatteryReading::fromSysfs(record().properties.toMap())
             : UPowerBatteries::reading(record().powerService);
 }
 

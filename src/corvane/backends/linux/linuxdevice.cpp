@@ -5,6 +5,7 @@
 #include "linuxblock.h"
 #include "linuxcamera.h"
 #include "linuxgenericinterface.h"
+#include "linuxmanager.h"
 #include "linuxnetworkshare.h"
 #include "linuxopticaldisc.h"
 #include "linuxopticaldrive.h"
@@ -25,10 +26,9 @@ namespace Linux {
 
 using Type = Corvane::DeviceInterface::Type;
 
-LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state,
-                         LinuxDiskRequests *disks)
+LinuxDevice::LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, LinuxManager *manager)
     : m_state(state)
-    , m_disks(disks)
+    , m_manager(manager)
 {
 }
 
@@ -36,7 +36,7 @@ LinuxDevice::~LinuxDevice() = default;
 
 LinuxDiskRequests *LinuxDevice::disks() const
 {
-    return m_disks;
+    return m_manager ? m_manager->disks() : nullptr;
 }
 
 QString LinuxDevice::udi() const

@@ -15,14 +15,16 @@ namespace Backends {
 namespace Linux {
 
 class LinuxDiskRequests;
+class LinuxManager;
 
 // A device of this machine, over the state its manager keeps for the UDI. Its interface
-// objects mount, unmount and eject through the manager's requests to the disk service.
+// objects mount, unmount and eject through the manager's requests to the disk service, which
+// the manager makes when they are first asked for.
 class LinuxDevice : public Corvane::Ifaces::Device
 {
     Q_OBJECT
 public:
-    LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, LinuxDiskRequests *disks);
+    LinuxDevice(const QSharedPointer<LinuxDeviceState> &state, LinuxManager *manager);
     ~LinuxDevice() override;
 
     // The interface types a Linux class serves: the rows of the class table.
@@ -44,7 +46,7 @@ public:
 
 private:
     QSharedPointer<LinuxDeviceState> m_state;
-    QPointer<LinuxDiskRequests> m_disks;
+    QPointer<LinuxManager> m_manager;
 };
 
 } // namespace Linux

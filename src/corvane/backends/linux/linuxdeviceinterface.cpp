@@ -3,6 +3,8 @@
 
 #include "linuxdevice.h"
 
+#include <QtCore/QMetaMethod>
+
 namespace Corvane {
 namespace Backends {
 namespace Linux {
@@ -21,6 +23,15 @@ qlonglong LinuxDeviceInterface::readNumber(const char *key) const
     bool ok = false;
     const qlonglong number = m_state->value(key).trimmed().toLongLong(&ok);
     return ok ? number : 0;
+}
+
+void LinuxDeviceInterface::connectNotify(const QMetaMethod &signal)
+{
+    // QObject's own signals (destroyed) relay nothing of the state.
+    if (m_relaying || signal.enclosingMetaObject() == &QObject::staticMetaObject)
+        return;
+    m_relaying = true;
+    relayState();
 }
 
 LinuxDiskRequests *LinuxDeviceInterface::disks() const

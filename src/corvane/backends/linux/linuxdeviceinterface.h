@@ -15,7 +15,10 @@ namespace Linux {
 class LinuxDevice;
 class LinuxDiskRequests;
 
-// Base of every interface object: a child of its device, reading the device's state.
+// Base of every interface object: a child of its device, reading the device's state. The
+// state's signals that a class relays are connected when something first connects to one of
+// the object's own signals (the facade's relays, at their first use): most interface objects
+// are only read, and a connection costs more memory than the object.
 class LinuxDeviceInterface : public QObject, public virtual Corvane::Ifaces::DeviceInterface
 {
     Q_OBJECT
@@ -36,9 +39,15 @@ public:
     // outside the type's range.
     qlonglong readNumber(const char *key) const;
 
+protected:
+    // Connects the state's signals that the class relays; called once.
+    virtual void relayState() {}
+    void connectNotify(const QMetaMethod &signal) override;
+
 private:
     LinuxDevice *m_device;
     const LinuxDeviceState *m_state;
+    bool m_relaying = false;
 };
 
 } // namespace Linux

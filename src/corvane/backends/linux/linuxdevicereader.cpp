@@ -153,7 +153,6 @@ LinuxDeviceRecord shareOf(const MountEntry &entry, const QString &udiRoot)
 LinuxDeviceReader::LinuxDeviceReader(const LinuxPaths &paths, const QString &udiRoot)
     : m_paths(paths)
     , m_udiRoot(udiRoot)
-    , m_cpuInfo(parseCpuInfo(readSmallFile(paths.cpuInfo, 4 * 1024 * 1024)))
 {
 }
 
@@ -184,8 +183,8 @@ std::optional<LinuxDeviceRecord> LinuxDeviceReader::read(udev_device *device)
         const char *name = udev_list_entry_get_name(entry);
         if (!name || isEventProperty(name))
             continue;
-        record.properties.insert(QString::fromUtf8(name),
-                                 QString::fromUtf8(udev_list_entry_get_value(entry)));
+        const char *value = udev_list_entry_get_value(entry);
+        record.properties.insert(QByteArrayView(name), QByteArrayView(value ? value : ""));
     }
     record.addType(Type::GenericInterface);
     // Everything on USB or FireWire can be unplugged: the device path runs through the
@@ -266,8 +265,13 @@ QList<LinuxDeviceRecord> LinuxDeviceReader::readShares(const QList<MountEntry> &
     return shares.values();
 }
 
-const CpuInfoEntry *LinuxDeviceReader::cpuInfo(int number) const
+const CpuInfoEntry *LinuxDeviceReader::cpuInfo(int number)
 {
+    // The kernel writes the whole table for every read, which costs more than most devices.
+    if (!m_cpuInfoRead) {
+        m_cpuInfo = parseCpuInfo(readSmallFile(m_paths.cpuInfo, 4 * 1024 * 1024));
+        m_cpuInfoRead = true;
+    }
     for (const CpuInfoEntry &entry : m_cpuInfo) {
         if (entry.number == number)
             return &entry;

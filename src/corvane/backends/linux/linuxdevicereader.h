@@ -18,13 +18,14 @@ namespace Corvane {
 namespace Backends {
 namespace Linux {
 
-// Makes the records of a manager's devices from their sources: a udev device through the
-// reader of its subsystem (linuxsubsystemreaders.h), the computer from DMI, a drive's disc
-// from the drive, network shares from the mount table. It keeps what the readings share: the
-// processor table, read once, and the media-player-info files, read once per name.
 class LinuxMountTable;
 struct MountableDevice;
 
+// Makes the records of a manager's devices from their sources: a udev device through the
+// reader of its subsystem (linuxsubsystemreaders.h), the computer from DMI, a drive's disc
+// from the drive, network shares from the mount table. It keeps what the readings share: the
+// processor table, read once when a processor is first read, and the media-player-info files,
+// read once per name.
 class LinuxDeviceReader
 {
 public:
@@ -48,7 +49,7 @@ public:
     QList<LinuxDeviceRecord> readShares(const QList<MountEntry> &table) const;
 
     // The cpuinfo block of processor number, else the first block; null when there is none.
-    const CpuInfoEntry *cpuInfo(int number) const;
+    const CpuInfoEntry *cpuInfo(int number);
     // What the media-player-info file that a device's ID_MEDIA_PLAYER names says; nothing for
     // "1" (only "a player") or a name that is no file name of that folder.
     MediaPlayerInfo mediaPlayerInfo(const QString &name);
@@ -75,6 +76,7 @@ private:
     const LinuxMountTable *m_mounts = nullptr;
     QString m_udiRoot;
     QList<CpuInfoEntry> m_cpuInfo;
+    bool m_cpuInfoRead = false;
     QHash<QString, MediaPlayerInfo> m_playerInfo;
 };
 

@@ -2,6 +2,7 @@
 #ifndef CORVANE_BACKENDS_LINUX_LINUXDEVICERECORD_H
 #define CORVANE_BACKENDS_LINUX_LINUXDEVICERECORD_H
 
+#include "linuxproperties.h"
 #include "mediaplayerinfo.h"
 
 #include <corvane/deviceinterface.h>
@@ -90,13 +91,13 @@ struct LinuxDeviceRecord
     void addType(Corvane::DeviceInterface::Type type) { types |= 1u << type; }
 
     // The udev property or sysfs attribute key, or an empty string.
-    QString value(const char *key) const { return properties.value(QLatin1String(key)); }
-    bool flag(const char *key) const { return value(key) == QLatin1String("1"); }
+    QString value(const char *key) const { return properties.value(key); }
+    bool flag(const char *key) const { return properties.bytes(key) == QByteArrayView("1"); }
     // An encrypted container as udev's probe tells one (LUKS, BitLocker, TrueCrypt, ...).
     bool isEncryptedContainer() const
     {
-        return value("ID_FS_USAGE") == QLatin1String("crypto")
-                || value("ID_FS_TYPE") == QLatin1String("crypto_LUKS");
+        return properties.bytes("ID_FS_USAGE") == QByteArrayView("crypto")
+                || properties.bytes("ID_FS_TYPE") == QByteArrayView("crypto_LUKS");
     }
 
     QString udi;
@@ -109,7 +110,7 @@ struct LinuxDeviceRecord
     quint32 types = 0;
     // The udev properties (upper case) and the sysfs attributes read (lower case); for the
     // computer its DMI values, for a share the fields of its mount.
-    QMap<QString, QString> properties;
+    LinuxProperties properties;
 
     QString vendor;
     QString product;

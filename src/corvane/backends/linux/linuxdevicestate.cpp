@@ -10,6 +10,7 @@ namespace Linux {
 LinuxDeviceState::LinuxDeviceState(const LinuxDeviceRecord &record)
     : m_record(record)
 {
+    m_record.properties.squeeze();
 }
 
 LinuxDeviceState::~LinuxDeviceState() = default;
@@ -26,6 +27,7 @@ void LinuxDeviceState::refresh(const LinuxDeviceRecord &fresh)
 {
     const QMap<QString, int> changes = differences(m_record.properties, fresh.properties);
     m_record.properties = fresh.properties;
+    m_record.properties.squeeze();
     m_record.product = fresh.product;
     m_record.description = fresh.description;
     m_record.icon = fresh.icon;
@@ -69,20 +71,29 @@ void LinuxDeviceState::setPowerService(const QVariantMap &properties)
     Q_EMIT powerServiceChanged();
 }
 
-QMap<QString, int> LinuxDeviceState::differences(const QMap<QString, QString> &before,
-                                                 const QMap<QString, QString> &after)
+QMap<QString, int> LinuxDeviceState::differences(const LinuxProperties &before,
+                                                 const LinuxProperties &after)
 {
+    // Both lists are in the order of their names, and equal names are the same pointer: one
+    // walk through both finds every change.
     QMap<QString, int> changes;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const auto old = before.constFind(it.key());
-        if (old == before.cend())
-            changes.insert(it.key(), Corvane::GenericInterface::PropertyAdded);
-        else if (old.value() != it.value())
-            changes.insert(it.key(), Corvane::GenericInterface::PropertyModified);
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
-            changes.insert(it.key(), Corvane::GenericInterface::PropertyRemoved);
+    auto old = before.cbegin();
+    auto now = after.cbegin();
+    while (old != before.cend() || now != after.cend()) {
+        if (now == after.cend()
+            || (old != before.cend()
+                && QByteArrayView(old.name()->bytes()).compare(now.name()->bytes()) < 0)) {
+            changes.insert(old.key(), Corvane::GenericInterface::PropertyRemoved);
+            ++old;
+        } else if (old == before.cend() || old.name() != now.name()) {
+            changes.insert(now.key(), Corvane::GenericInterface::PropertyAdded);
+            ++now;
+        } else {
+            if (old.bytes() != now.bytes())
+                changes.insert(now.key(), Corvane::GenericInterface::PropertyModified);
+            ++old;
+            ++now;
+        }
     }
     return changes;
 }

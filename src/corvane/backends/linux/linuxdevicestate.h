@@ -48,8 +48,8 @@ public:
 
     // The properties added, modified and removed from before to after, in the codes of
     // GenericInterface's change map.
-    static QMap<QString, int> differences(const QMap<QString, QString> &before,
-                                          const QMap<QString, QString> &after);
+    static QMap<QString, int> differences(const LinuxProperties &before,
+                                          const LinuxProperties &after);
 
 Q_SIGNALS:
     void propertyChanged(const QMap<QString, int> &changes);

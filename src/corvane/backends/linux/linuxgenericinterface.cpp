@@ -8,25 +8,31 @@ namespace Linux {
 LinuxGenericInterface::LinuxGenericInterface(LinuxDevice *device)
     : LinuxDeviceInterface(device)
 {
+}
+
+LinuxGenericInterface::~LinuxGenericInterface() = default;
+
+void LinuxGenericInterface::relayState()
+{
     connect(state(), &LinuxDeviceState::propertyChanged, this,
             &LinuxGenericInterface::propertyChanged);
     connect(state(), &LinuxDeviceState::conditionRaised, this,
             &LinuxGenericInterface::conditionRaised);
 }
 
-LinuxGenericInterface::~LinuxGenericInterface() = default;
-
 QVariant LinuxGenericInterface::property(const QString &key) const
 {
-    const auto found = record().properties.constFind(key);
-    return found == record().properties.cend() ? QVariant() : QVariant(found.value());
+    const QByteArray utf8 = key.toUtf8();
+    const QByteArrayView name(utf8);
+    return record().properties.contains(name) ? QVariant(record().properties.value(name))
+                                              : QVariant();
 }
 
 QMap<QString, QVariant> LinuxGenericInterface::allProperties() const
 {
     QMap<QString, QVariant> all;
     for (auto it = record().properties.cbegin(); it != record().properties.cend(); ++it)
-        all.insert(it.key(), it.value());
+        all.insert(all.cend(), it.key(), it.value());
     return all;
 }
 

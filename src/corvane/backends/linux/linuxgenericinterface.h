@@ -24,6 +24,9 @@ public:
     QMap<QString, QVariant> allProperties() const override;
     bool propertyExists(const QString &key) const override;
 
+protected:
+    void relayState() override;
+
 Q_SIGNALS:
     void propertyChanged(const QMap<QString, int> &changes) override;
     void conditionRaised(const QString &condition, const QString &reason) override;

@@ -29,6 +29,7 @@ using Type = Corvane::DeviceInterface::Type;
 namespace {
 
 const char udiRootText[] = "/org/nembra/corvane/udev";
+const char processorSubsystem[] = "cpu";
 
 } // namespace
 
@@ -92,11 +93,29 @@ LinuxManager::LinuxManager(QObject *parent)
                     &LinuxManager::readMonitor);
         }
     }
-    m_disks = new LinuxDiskRequests(QDBusConnection::systemBus(), m_mounts, m_devices, this);
     enumerate();
-    // The power service answers later; its batteries then replace the sysfs readings.
+    // The power service answers later; its batteries then replace the sysfs readings. Its
+    // client connects to the system bus from the event loop, after the answers that the
+    // application asked for when it made the manager; the manager is not ready until then.
+    QMetaObject::invokeMethod(this, &LinuxManager::startPowerService, Qt::QueuedConnection);
+}
+
+void LinuxManager::startPowerService()
+{
+    if (m_powerBatteries)
+        return;
     m_powerBatteries = new UPowerBatteries(this);
     connect(m_powerBatteries, &UPowerBatteries::ready, this, &LinuxManager::ready);
+    // Without a bus the client is ready as it is made, before anyone could hear it.
+    if (m_powerBatteries->isReady())
+        Q_EMIT ready();
+}
+
+LinuxDiskRequests *LinuxManager::disks()
+{
+    if (!m_disks)
+        m_disks = new LinuxDiskRequests(QDBusConnection::systemBus(), m_mounts, m_devices, this);
+    return m_disks;
 }
 
 LinuxManager::~LinuxManager()
@@ -120,11 +139,14 @@ QSet<Type> LinuxManager::interfaceTypes() const
 
 QStringList LinuxManager::allUdis()
 {
+    readProcessors();
     return m_devices.udis();
 }
 
 QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
 {
+    if (type == Type::Unknown || type == Type::GenericInterface || type == Type::Processor)
+        readProcessors();
     if (parentUdi.isEmpty() && type == Type::Unknown)
         return allUdis();
     QStringList result;
@@ -144,13 +166,17 @@ QStringList LinuxManager::udisOfType(const QString &parentUdi, Type type)
 
 bool LinuxManager::isReady() const
 {
-    return !m_powerBatteries || m_powerBatteries->isReady();
+    return m_powerBatteries && m_powerBatteries->isReady();
 }
 
 QObject *LinuxManager::makeDevice(const QString &udi)
 {
-    const StatePointer state = m_devices.find(udi);
-    return state ? new LinuxDevice(state, m_disks) : nullptr;
+    StatePointer state = m_devices.find(udi);
+    if (!state && !m_processorsRead) {
+        readProcessors();
+        state = m_devices.find(udi);
+    }
+    return state ? new LinuxDevice(state, this) : nullptr;
 }
 
 void LinuxManager::enumerate()
@@ -158,7 +184,7 @@ void LinuxManager::enumerate()
     addDevice(m_reader.readComputer(), false);
     // Parents are found once every device is known, whatever order the scan gave.
     QList<StatePointer> found;
-    for (const LinuxDeviceRecord &record : scan()) {
+    for (const LinuxDeviceRecord &record : scan(scannedSubsystems())) {
         found.append(StatePointer::create(record));
         m_devices.insert(found.constLast());
     }
@@ -172,18 +198,40 @@ void LinuxManager::enumerate()
     updateShares(false);
 }
 
-QList<LinuxDeviceRecord> LinuxManager::scan()
+void LinuxManager::readProcessors(const char *skippedSyspath)
+{
+    if (m_processorsRead)
+        return;
+    m_processorsRead = true;
+    if (!m_udev)
+        return;
+    for (const LinuxDeviceRecord &record : scan({processorSubsystem}, skippedSyspath))
+        addDevice(record, false);
+}
+
+QList<const char *> LinuxManager::scannedSubsystems() const
+{
+    QList<const char *> subsystems = LinuxDeviceReader::subsystems();
+    if (!m_processorsRead)
+        subsystems.removeIf([](const char *name) { return !qstrcmp(name, processorSubsystem); });
+    return subsystems;
+}
+
+QList<LinuxDeviceRecord> LinuxManager::scan(const QList<const char *> &subsystems,
+                                            const char *skippedSyspath)
 {
     QList<LinuxDeviceRecord> found;
     udev_enumerate *enumeration = udev_enumerate_new(m_udev);
     if (!enumeration)
         return found;
-    for (const char *subsystem : LinuxDeviceReader::subsystems())
+    for (const char *subsystem : subsystems)
         udev_enumerate_add_match_subsystem(enumeration, subsystem);
     udev_enumerate_scan_devices(enumeration);
     udev_list_entry *entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration))
     {
+        if (skippedSyspath && !qstrcmp(udev_list_entry_get_name(entry), skippedSyspath))
+            continue;
         // A device that vanished since the scan gives no object and is skipped.
         udev_device *device = udev_device_new_from_syspath(m_udev, udev_list_entry_get_name(entry));
         if (!device)
@@ -204,7 +252,7 @@ void LinuxManager::rescan()
     if (!m_udev)
         return;
     QMap<QString, LinuxDeviceRecord> fresh;
-    for (const LinuxDeviceRecord &record : scan())
+    for (const LinuxDeviceRecord &record : scan(scannedSubsystems()))
         fresh.insert(record.udi, record);
 
     // Gone first, deepest first as removeDevice does; then changed or new, parents first.
@@ -259,6 +307,10 @@ void LinuxManager::handleEvent(udev_device *device)
     if (!actionText || !devpath)
         return;
     const QByteArray action(actionText);
+    // The processors come with the first event of one, but for the device an "add" is about:
+    // that one is announced as it comes.
+    if (!m_processorsRead && !qstrcmp(udev_device_get_subsystem(device), processorSubsystem))
+        readProcessors(action == "add" ? udev_device_get_syspath(device) : nullptr);
     const QString udi = udiRoot() + QString::fromUtf8(devpath);
     if (action == "remove") {
         removeDevice(udi);

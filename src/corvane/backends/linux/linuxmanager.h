@@ -64,12 +64,27 @@ public:
     // Removes udi and every device below it, the deepest first, announcing each.
     void removeDevice(const QString &udi);
 
+    // The requests to the disk service, made at their first use: nothing reaches the system
+    // bus for them until a device is mounted, unmounted, ejected or asked whether it can be
+    // powered off.
+    LinuxDiskRequests *disks();
+
 private:
     using StatePointer = LinuxDeviceStore::StatePointer;
 
     void enumerate();
-    // The kept devices of a scan of sysfs, discs included, without parents.
-    QList<LinuxDeviceRecord> scan();
+    // Starts reading the power service's batteries, once the first answers are given.
+    void startPowerService();
+    // The processors are read when they are first asked for: each one's uevent file, which
+    // the kernel writes with every feature of the CPU, is the dearest part of sysfs to read,
+    // and most first answers need none. They are stored without announcement, but for the one
+    // at skippedSyspath, whose "add" uevent is being handled.
+    void readProcessors(const char *skippedSyspath = nullptr);
+    // The subsystems a scan reads: every one, the processors' once they were read.
+    QList<const char *> scannedSubsystems() const;
+    // The kept devices of a scan of subsystems in sysfs, discs included, without parents.
+    QList<LinuxDeviceRecord> scan(const QList<const char *> &subsystems,
+                                  const char *skippedSyspath = nullptr);
 
     void readMonitor();
     void handleEvent(udev_device *device);
@@ -92,6 +107,7 @@ private:
     LinuxDeviceReader m_reader;
     LinuxMountTable *m_mounts = nullptr;
     LinuxDeviceStore m_devices;
+    bool m_processorsRead = false;
     // The system's disk and power services, reached over the system bus without blocking.
     LinuxDiskRequests *m_disks = nullptr;
     UPowerBatteries *m_powerBatteries = nullptr;

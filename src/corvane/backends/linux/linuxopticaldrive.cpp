@@ -12,10 +12,15 @@ using Optical = Corvane::OpticalDrive;
 LinuxOpticalDrive::LinuxOpticalDrive(LinuxDevice *device)
     : LinuxStorageDrive(device)
 {
-    connect(state(), &LinuxDeviceState::ejectPressed, this, &LinuxOpticalDrive::ejectPressed);
 }
 
 LinuxOpticalDrive::~LinuxOpticalDrive() = default;
+
+void LinuxOpticalDrive::relayState()
+{
+    LinuxStorageDrive::relayState();
+    connect(state(), &LinuxDeviceState::ejectPressed, this, &LinuxOpticalDrive::ejectPressed);
+}
 
 Optical::MediumTypes LinuxOpticalDrive::supportedMedia() const
 {

@@ -33,6 +33,9 @@ Q_SIGNALS:
     void ejectPressed(const QString &udi) override;
     void ejectDone(Corvane::ErrorType error, QVariant errorData, const QString &udi) override;
     void ejectRequested(const QString &udi);
+
+protected:
+    void relayState() override;
 };
 
 } // namespace Linux

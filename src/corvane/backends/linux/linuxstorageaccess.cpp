@@ -11,11 +11,15 @@ namespace Linux {
 LinuxStorageAccess::LinuxStorageAccess(LinuxDevice *device)
     : LinuxDeviceInterface(device)
 {
-    connect(state(), &LinuxDeviceState::accessibilityChanged, this,
-            &LinuxStorageAccess::accessibilityChanged);
 }
 
 LinuxStorageAccess::~LinuxStorageAccess() = default;
+
+void LinuxStorageAccess::relayState()
+{
+    connect(state(), &LinuxDeviceState::accessibilityChanged, this,
+            &LinuxStorageAccess::accessibilityChanged);
+}
 
 bool LinuxStorageAccess::isAccessible() const
 {

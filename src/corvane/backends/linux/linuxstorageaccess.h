@@ -37,6 +37,9 @@ public:
     bool teardown() override;
     QStringList mountPaths() const override;
 
+protected:
+    void relayState() override;
+
 Q_SIGNALS:
     void accessibilityChanged(bool accessible, const QString &udi) override;
     void setupDone(Corvane::ErrorType error, const QVariant &errorData,
