@@ -39,7 +39,7 @@ endfunction()
 # installed include directory and ${CORVANE_MODULE_INCLUDE_ROOT} its include directory in the
 # build tree.
 #
-# Private parts (*_p.h), backend contracts (ifaces/) and backends are internal and refused here,
+# Private parts (*_p.h), backend contracts (contracts/) and backends are internal and refused here,
 # so that they cannot reach an installed include tree by accident. So are two headers whose
 # installed names would differ only in case, and a public header that includes another by its
 # path in the sources.
@@ -102,7 +102,7 @@ function(corvane_public_headers target keyword destination)
     set(classes)
     while(pairs)
         list(POP_FRONT pairs header class)
-        if(header MATCHES "_p\\.h$" OR header MATCHES "(^|/)(ifaces|backends)/")
+        if(header MATCHES "_p\\.h$" OR header MATCHES "(^|/)(contracts|backends)/")
             message(FATAL_ERROR "corvane_public_headers: ${header} is internal and must not be installed")
         endif()
         if(NOT class MATCHES "^[A-Z][A-Za-z0-9]*$")

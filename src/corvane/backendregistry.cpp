@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "backendregistry_p.h"
 
-#include <corvane/ifaces/devicemanager.h>
+#include <corvane/contracts/devicemanager.h>
 
 #include <QtCore/QtGlobal>
 

@@ -6,8 +6,8 @@
 #include "deviceinterface_p.h"
 #include "interfacetype_p.h"
 
-#include <corvane/ifaces/device.h>
-#include <corvane/ifaces/devicemanager.h>
+#include <corvane/contracts/device.h>
+#include <corvane/contracts/devicemanager.h>
 
 namespace Corvane {
 

@@ -4,8 +4,8 @@
 #include "backendregistry_p.h"
 #include "device_p.h"
 
-#include <corvane/ifaces/device.h>
-#include <corvane/ifaces/devicemanager.h>
+#include <corvane/contracts/device.h>
+#include <corvane/contracts/devicemanager.h>
 
 #include <QtCore/QThreadStorage>
 

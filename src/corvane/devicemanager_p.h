@@ -27,7 +27,7 @@ class DeviceManager;
 // The per-thread device manager: owns the backends the registry chose for the thread, caches
 // one private part per UDI and follows the backends' hotplug signals before re-announcing them.
 // The contract it keeps with the backends (threads, blocking, order of announcements) is
-// written in ifaces/devicemanager.h.
+// written in contracts/devicemanager.h.
 class DeviceManagerPrivate : public DeviceNotifier
 {
     Q_OBJECT

@@ -3,7 +3,7 @@
 
 #include "devicemanager_p.h"
 
-#include <corvane/ifaces/devicemanager.h>
+#include <corvane/contracts/devicemanager.h>
 #include <corvane/predicate/predicate.h>
 
 #include <QtCore/QSet>

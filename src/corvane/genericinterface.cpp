@@ -2,7 +2,7 @@
 #include "genericinterface.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/genericinterface.h>
+#include <corvane/contracts/genericinterface.h>
 
 namespace Corvane {
 

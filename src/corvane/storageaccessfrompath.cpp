@@ -2,7 +2,7 @@
 #include "device.h"
 #include "device_p.h"
 
-#include <corvane/ifaces/storageaccess.h>
+#include <corvane/contracts/storageaccess.h>
 #include <corvane/interfaces/storageaccess.h>
 #include <corvane/interfaces/storagevolume.h>
 

@@ -2,7 +2,7 @@
 #ifndef CORVANE_TESTS_LATEBACKEND_H
 #define CORVANE_TESTS_LATEBACKEND_H
 
-#include <corvane/ifaces/devicemanager.h>
+#include <corvane/contracts/devicemanager.h>
 
 // A backend whose first picture comes when the test says, as a system service's answer would:
 // it serves no device and is not ready until finish().

@@ -20,7 +20,7 @@
 #include <Corvane/Battery>
 #include <Corvane/GenericInterface>
 #include <Corvane/StorageAccess>
-#include <corvane/ifaces/genericinterface.h>
+#include <corvane/contracts/genericinterface.h>
 
 #include <QtCore/QMetaEnum>
 #include <QtTest/QSignalSpy>

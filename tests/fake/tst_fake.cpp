@@ -23,7 +23,7 @@
 #include <Corvane/StorageAccess>
 #include <Corvane/StorageDrive>
 #include <Corvane/StorageVolume>
-#include <corvane/ifaces/battery.h>
+#include <corvane/contracts/battery.h>
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>

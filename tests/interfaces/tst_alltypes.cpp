@@ -12,7 +12,7 @@
 
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
-#include <corvane/ifaces/deviceinterface.h>
+#include <corvane/contracts/deviceinterface.h>
 
 #include <QtCore/QScopedPointer>
 #include <QtTest/QTest>

@@ -14,8 +14,8 @@
 #include <Corvane/Device>
 #include <Corvane/DeviceNotifier>
 #include <Corvane/GenericInterface>
-#include <corvane/ifaces/camera.h>
-#include <corvane/ifaces/portablemediaplayer.h>
+#include <corvane/contracts/camera.h>
+#include <corvane/contracts/portablemediaplayer.h>
 #include <Corvane/Camera>
 #include <Corvane/PortableMediaPlayer>
 

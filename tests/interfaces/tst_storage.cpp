@@ -11,8 +11,8 @@
 
 #include <Corvane/Device>
 #include <Corvane/GenericInterface>
-#include <corvane/ifaces/opticaldrive.h>
-#include <corvane/ifaces/storagedrive.h>
+#include <corvane/contracts/opticaldrive.h>
+#include <corvane/contracts/storagedrive.h>
 #include <Corvane/Block>
 #include <Corvane/OpticalDisc>
 #include <Corvane/OpticalDrive>

@@ -67,7 +67,7 @@ done
 clashes=$(cd "$prefix" && find . | tr '[:upper:]' '[:lower:]' | sort | uniq -d)
 [ -z "$clashes" ] || fail "names below $prefix differ only in case:" "$clashes" \
     "They would overwrite each other on a case-insensitive file system."
-internal=$(cd "$includedir" && find . -name '*_p.h' -o -path '*/ifaces/*' -o -path '*/backends/*')
+internal=$(cd "$includedir" && find . -name '*_p.h' -o -path '*/contracts/*' -o -path '*/backends/*')
 [ -z "$internal" ] || fail "internal headers are installed:" "$internal" \
     "Only headers listed in corvane_public_headers() may be installed."
 # Installed files must not point back into the source or build tree.

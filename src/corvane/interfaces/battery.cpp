@@ -2,7 +2,7 @@
 #include "battery.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/battery.h>
+#include <corvane/contracts/battery.h>
 
 namespace Corvane {
 

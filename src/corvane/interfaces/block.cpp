@@ -2,7 +2,7 @@
 #include "block.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/block.h>
+#include <corvane/contracts/block.h>
 
 namespace Corvane {
 

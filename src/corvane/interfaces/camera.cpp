@@ -2,7 +2,7 @@
 #include "camera.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/camera.h>
+#include <corvane/contracts/camera.h>
 
 namespace Corvane {
 

@@ -2,7 +2,7 @@
 #include "networkshare.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/networkshare.h>
+#include <corvane/contracts/networkshare.h>
 
 namespace Corvane {
 

@@ -2,7 +2,7 @@
 #include "opticaldisc.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/opticaldisc.h>
+#include <corvane/contracts/opticaldisc.h>
 
 namespace Corvane {
 

@@ -2,7 +2,7 @@
 #include "opticaldrive.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/opticaldrive.h>
+#include <corvane/contracts/opticaldrive.h>
 
 namespace Corvane {
 

@@ -2,7 +2,7 @@
 #include "portablemediaplayer.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/portablemediaplayer.h>
+#include <corvane/contracts/portablemediaplayer.h>
 
 namespace Corvane {
 

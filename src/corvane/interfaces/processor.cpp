@@ -2,7 +2,7 @@
 #include "processor.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/processor.h>
+#include <corvane/contracts/processor.h>
 
 namespace Corvane {
 

@@ -2,7 +2,7 @@
 #include "storageaccess.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/storageaccess.h>
+#include <corvane/contracts/storageaccess.h>
 
 namespace Corvane {
 

@@ -5,7 +5,7 @@
 #include "device_p.h"
 
 #include <corvane/device.h>
-#include <corvane/ifaces/storagedrive.h>
+#include <corvane/contracts/storagedrive.h>
 #include <corvane/interfaces/storageaccess.h>
 #include <corvane/predicate/predicate.h>
 

@@ -2,7 +2,7 @@
 #include "storagevolume.h"
 #include "deviceinterface_p.h"
 
-#include <corvane/ifaces/storagevolume.h>
+#include <corvane/contracts/storagevolume.h>
 
 namespace Corvane {
 

@@ -12,7 +12,7 @@
 #include "backends/fake/fakekeys.h"
 #include "backends/fake/fakemachineformat.h"
 #include "devicemanager_p.h"
-#include "ifaces/devicemanager.h"
+#include "contracts/devicemanager.h"
 #include "interfacetype_p.h"
 
 #include <corvane/genericinterface.h>

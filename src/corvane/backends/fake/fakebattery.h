@@ -4,7 +4,7 @@
 
 #include "fakedeviceinterface.h"
 
-#include <corvane/ifaces/battery.h>
+#include <corvane/contracts/battery.h>
 
 namespace Corvane {
 namespace Backends {

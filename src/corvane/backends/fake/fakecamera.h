@@ -4,7 +4,7 @@
 
 #include "fakedeviceinterface.h"
 
-#include <corvane/ifaces/camera.h>
+#include <corvane/contracts/camera.h>
 
 namespace Corvane {
 namespace Backends {

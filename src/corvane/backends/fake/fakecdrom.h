@@ -5,7 +5,7 @@
 #include "fakedevice.h"
 #include "fakestorage.h"
 
-#include <corvane/ifaces/opticaldrive.h>
+#include <corvane/contracts/opticaldrive.h>
 
 namespace Corvane {
 namespace Backends {

@@ -5,7 +5,7 @@
 #include "fakepropertystore.h"
 
 #include <corvane/deviceinterface.h>
-#include <corvane/ifaces/device.h>
+#include <corvane/contracts/device.h>
 
 #include <QtCore/QMap>
 #include <QtCore/QSharedPointer>

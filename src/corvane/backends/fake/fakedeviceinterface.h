@@ -2,7 +2,7 @@
 #ifndef CORVANE_BACKENDS_FAKE_FAKEDEVICEINTERFACE_H
 #define CORVANE_BACKENDS_FAKE_FAKEDEVICEINTERFACE_H
 
-#include <corvane/ifaces/deviceinterface.h>
+#include <corvane/contracts/deviceinterface.h>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>

@@ -2,7 +2,7 @@
 #ifndef CORVANE_BACKENDS_FAKE_FAKEMANAGER_H
 #define CORVANE_BACKENDS_FAKE_FAKEMANAGER_H
 
-#include <corvane/ifaces/devicemanager.h>
+#include <corvane/contracts/devicemanager.h>
 
 #include <QtCore/QMap>
 #include <QtCore/QScopedPointer>

@@ -4,7 +4,7 @@
 
 #include "fakedeviceinterface.h"
 
-#include <corvane/ifaces/portablemediaplayer.h>
+#include <corvane/contracts/portablemediaplayer.h>
 
 namespace Corvane {
 namespace Backends {

@@ -4,7 +4,7 @@
 
 #include "fakedeviceinterface.h"
 
-#include <corvane/ifaces/processor.h>
+#include <corvane/contracts/processor.h>
 
 namespace Corvane {
 namespace Backends {

@@ -5,7 +5,7 @@
 #include "fakeblock.h"
 #include "fakedevice.h"
 
-#include <corvane/ifaces/storagedrive.h>
+#include <corvane/contracts/storagedrive.h>
 
 namespace Corvane {
 namespace Backends {

@@ -5,7 +5,7 @@
 #include "fakedevice.h"
 #include "fakedeviceinterface.h"
 
-#include <corvane/ifaces/storageaccess.h>
+#include <corvane/contracts/storageaccess.h>
 
 #include <QtCore/QMap>
 

@@ -4,7 +4,7 @@
 
 #include "fakeblock.h"
 
-#include <corvane/ifaces/storagevolume.h>
+#include <corvane/contracts/storagevolume.h>
 
 namespace Corvane {
 namespace Backends {

@@ -5,7 +5,7 @@
 #include "linuxbatteryreading.h"
 #include "linuxdeviceinterface.h"
 
-#include <corvane/ifaces/battery.h>
+#include <corvane/contracts/battery.h>
 
 namespace Corvane {
 namespace Backends {

@@ -4,7 +4,7 @@
 
 #include "linuxdeviceinterface.h"
 
-#include <corvane/ifaces/block.h>
+#include <corvane/contracts/block.h>
 
 namespace Corvane {
 namespace Backends {

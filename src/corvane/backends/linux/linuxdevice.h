@@ -4,7 +4,7 @@
 
 #include "linuxdevicestate.h"
 
-#include <corvane/ifaces/device.h>
+#include <corvane/contracts/device.h>
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>

@@ -4,7 +4,7 @@
 
 #include "linuxdevicestate.h"
 
-#include <corvane/ifaces/deviceinterface.h>
+#include <corvane/contracts/deviceinterface.h>
 
 #include <QtCore/QObject>
 

@@ -3,7 +3,7 @@
 
 #include "linuxmounttable.h"
 
-#include <corvane/ifaces/devicemanager.h>
+#include <corvane/contracts/devicemanager.h>
 
 #include <QtCore/QTimer>
 

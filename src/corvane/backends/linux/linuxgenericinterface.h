@@ -4,7 +4,7 @@
 
 #include "linuxdeviceinterface.h"
 
-#include <corvane/ifaces/genericinterface.h>
+#include <corvane/contracts/genericinterface.h>
 
 namespace Corvane {
 namespace Backends {

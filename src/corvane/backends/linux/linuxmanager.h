@@ -6,7 +6,7 @@
 #include "linuxdevicestore.h"
 #include "linuxpaths.h"
 
-#include <corvane/ifaces/devicemanager.h>
+#include <corvane/contracts/devicemanager.h>
 
 struct udev;
 struct udev_device;

@@ -4,7 +4,7 @@
 
 #include "linuxdeviceinterface.h"
 
-#include <corvane/ifaces/networkshare.h>
+#include <corvane/contracts/networkshare.h>
 
 namespace Corvane {
 namespace Backends {

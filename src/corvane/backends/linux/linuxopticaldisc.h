@@ -4,7 +4,7 @@
 
 #include "linuxstoragevolume.h"
 
-#include <corvane/ifaces/opticaldisc.h>
+#include <corvane/contracts/opticaldisc.h>
 
 namespace Corvane {
 namespace Backends {

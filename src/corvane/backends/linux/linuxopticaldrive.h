@@ -4,7 +4,7 @@
 
 #include "linuxstoragedrive.h"
 
-#include <corvane/ifaces/opticaldrive.h>
+#include <corvane/contracts/opticaldrive.h>
 
 namespace Corvane {
 namespace Backends {

@@ -4,7 +4,7 @@
 
 #include "linuxdeviceinterface.h"
 
-#include <corvane/ifaces/processor.h>
+#include <corvane/contracts/processor.h>
 
 namespace Corvane {
 namespace Backends {

@@ -4,7 +4,7 @@
 
 #include "linuxdeviceinterface.h"
 
-#include <corvane/ifaces/storageaccess.h>
+#include <corvane/contracts/storageaccess.h>
 
 namespace Corvane {
 namespace Backends {

@@ -4,7 +4,7 @@
 
 #include "linuxblock.h"
 
-#include <corvane/ifaces/storagedrive.h>
+#include <corvane/contracts/storagedrive.h>
 
 namespace Corvane {
 namespace Backends {

@@ -4,7 +4,7 @@
 
 #include "linuxblock.h"
 
-#include <corvane/ifaces/storagevolume.h>
+#include <corvane/contracts/storagevolume.h>
 
 namespace Corvane {
 namespace Backends {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef CORVANE_IFACES_DEVICE_H
-#define CORVANE_IFACES_DEVICE_H
+#ifndef CORVANE_CONTRACTS_DEVICE_H
+#define CORVANE_CONTRACTS_DEVICE_H
 
 //
 //  W A R N I N G

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef CORVANE_IFACES_PORTABLEMEDIAPLAYER_H
-#define CORVANE_IFACES_PORTABLEMEDIAPLAYER_H
+#ifndef CORVANE_CONTRACTS_PORTABLEMEDIAPLAYER_H
+#define CORVANE_CONTRACTS_PORTABLEMEDIAPLAYER_H
 
 //
 //  W A R N I N G
@@ -9,7 +9,7 @@
 // Backend contracts are not part of the Corvane API. They may change without notice.
 //
 
-#include <corvane/ifaces/deviceinterface.h>
+#include <corvane/contracts/deviceinterface.h>
 
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef CORVANE_IFACES_OPTICALDRIVE_H
-#define CORVANE_IFACES_OPTICALDRIVE_H
+#ifndef CORVANE_CONTRACTS_OPTICALDRIVE_H
+#define CORVANE_CONTRACTS_OPTICALDRIVE_H
 
 //
 //  W A R N I N G
@@ -9,7 +9,7 @@
 // Backend contracts are not part of the Corvane API. They may change without notice.
 //
 
-#include <corvane/ifaces/storagedrive.h>
+#include <corvane/contracts/storagedrive.h>
 #include <corvane/interfaces/opticaldrive.h>
 
 #include <QtCore/QList>

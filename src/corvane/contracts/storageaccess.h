@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef CORVANE_IFACES_STORAGEACCESS_H
-#define CORVANE_IFACES_STORAGEACCESS_H
+#ifndef CORVANE_CONTRACTS_STORAGEACCESS_H
+#define CORVANE_CONTRACTS_STORAGEACCESS_H
 
 //
 //  W A R N I N G
@@ -10,7 +10,7 @@
 //
 
 #include <corvane/deviceinterface.h>
-#include <corvane/ifaces/deviceinterface.h>
+#include <corvane/contracts/deviceinterface.h>
 
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef CORVANE_IFACES_OPTICALDISC_H
-#define CORVANE_IFACES_OPTICALDISC_H
+#ifndef CORVANE_CONTRACTS_OPTICALDISC_H
+#define CORVANE_CONTRACTS_OPTICALDISC_H
 
 //
 //  W A R N I N G
@@ -9,7 +9,7 @@
 // Backend contracts are not part of the Corvane API. They may change without notice.
 //
 
-#include <corvane/ifaces/storagevolume.h>
+#include <corvane/contracts/storagevolume.h>
 #include <corvane/interfaces/opticaldisc.h>
 
 namespace Corvane {

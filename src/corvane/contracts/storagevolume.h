@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef CORVANE_IFACES_STORAGEVOLUME_H
-#define CORVANE_IFACES_STORAGEVOLUME_H
+#ifndef CORVANE_CONTRACTS_STORAGEVOLUME_H
+#define CORVANE_CONTRACTS_STORAGEVOLUME_H
 
 //
 //  W A R N I N G
@@ -9,7 +9,7 @@
 // Backend contracts are not part of the Corvane API. They may change without notice.
 //
 
-#include <corvane/ifaces/block.h>
+#include <corvane/contracts/block.h>
 #include <corvane/interfaces/storagevolume.h>
 
 namespace Corvane {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef CORVANE_IFACES_BATTERY_H
-#define CORVANE_IFACES_BATTERY_H
+#ifndef CORVANE_CONTRACTS_BATTERY_H
+#define CORVANE_CONTRACTS_BATTERY_H
 
 //
 //  W A R N I N G
@@ -9,7 +9,7 @@
 // Backend contracts are not part of the Corvane API. They may change without notice.
 //
 
-#include <corvane/ifaces/deviceinterface.h>
+#include <corvane/contracts/deviceinterface.h>
 #include <corvane/interfaces/battery.h>
 
 namespace Corvane {
