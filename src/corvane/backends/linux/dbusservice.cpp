@@ -47,7 +47,6 @@ DBusService::DBusService(const QDBusConnection &bus, const QString &name, QObjec
                                             this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &oldOwner, const QString &newOwner) {
-                m_owner = newOwner;
                 Q_EMIT ownerChanged(oldOwner, newOwner);
             });
 }

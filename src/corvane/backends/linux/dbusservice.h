@@ -17,9 +17,9 @@ namespace Linux {
 
 // A system service on a bus as a client of it sees it, never blocking: the owner of its name,
 // the signals that owner sends, and calls to it.
-// - The owner is the unique name that the name watcher reports (ownerChanged), that a reply
-//   from the service carries, or that askOwner() learns (the watcher reports no change for a
-//   service that owned its name already).
+// - The owner is the unique name the client sets: the one the name watcher reports
+//   (ownerChanged), that a reply from the service carries, or that askOwner() learns (the
+//   watcher reports no change for a service that owned its name already).
 // - Signals are matched by path and interface rather than by the service's name (QtDBus would
 //   ask for the name's owner with a blocking call), and each is handed on only when it comes
 //   from the owner known and has the signature expected: no other peer can feed the client.
@@ -74,8 +74,9 @@ public:
     static QString objectPath(const QVariant &value);
 
 Q_SIGNALS:
-    // The name watcher saw the name change owners; owner() is newOwner by then. Either may be
-    // empty (the service came, or left).
+    // The name watcher saw the name change owners; either may be empty (the service came, or
+    // left). owner() is not changed: the client decides whether the news applies to the
+    // owner it knows, and sets the new one.
     void ownerChanged(const QString &oldOwner, const QString &newOwner);
 
 private Q_SLOTS:

@@ -85,7 +85,8 @@ void UDisksClient::Request::finish(const UDisksResult &result) const
 UDisksClient::UDisksClient(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), m_service(new DBusService(bus, Service, this))
 {
-    connect(m_service, &DBusService::ownerChanged, this, &UDisksClient::onOwnerChanged);
+    connect(m_service, &DBusService::ownerChanged, this,
+            [this](const QString &, const QString &newOwner) { onOwnerChanged(newOwner); });
     // Once loaded, the objects follow the service's object manager.
     m_service->onSignal(RootPath, ObjectManagerInterface, QStringLiteral("InterfacesAdded"),
                         QStringLiteral("oa{sa{sv}}"), [this](const QDBusMessage &signal) {
@@ -540,9 +541,10 @@ UDisksResult UDisksClient::resultOf(const QDBusMessage &reply, const QString &me
     return result;
 }
 
-void UDisksClient::onOwnerChanged()
+void UDisksClient::onOwnerChanged(const QString &newOwner)
 {
     // A new owner is a new service: its objects are read again at the next request.
+    m_service->setOwner(newOwner);
     if (m_state == State::Loading)
         return;
     m_state = State::Unloaded;

@@ -136,7 +136,7 @@ private:
     static bool isClearSide(const Interfaces &object);
     static bool isMounted(const Interfaces &object);
     QStringList clearSidesOf(const QString &containerPath) const;
-    void onOwnerChanged();
+    void onOwnerChanged(const QString &newOwner);
 
     DBusService *m_service;
     int m_timeout = 120000;

@@ -308,8 +308,15 @@ void UPowerClient::onPropertiesChanged(const QDBusMessage &message)
 
 void UPowerClient::onOwnerChanged(const QString &oldOwner, const QString &newOwner)
 {
+    // A change is taken only from the owner the client knows (none included). One about an
+    // owner it never knew is older news: a service instance that left before this client
+    // learnt its owner (the owner it asks for, or the listing, tells the present one), or a
+    // change still on its way to an earlier client's watcher on the same connection.
+    if (oldOwner != m_service->owner())
+        return;
     if (!oldOwner.isEmpty())
         setInactive();
+    m_service->setOwner(newOwner);
     if (!newOwner.isEmpty())
         start();
 }
