@@ -65,6 +65,7 @@ QString tool(const char *name)
     return path;
 }
 
+// type is ignored for a bind mount, but passed as a text all the same: valgrind reads it.
 bool mountFileSystem(const QString &source, const QString &target, const char *type,
                      unsigned long flags)
 {
@@ -160,7 +161,7 @@ void tst_LoopDevice::attachMountBindDetach()
 
     // A folder of it bound elsewhere holds its files there too, and the path stays its own.
     QVERIFY(QDir().mkpath(mountPoint + QStringLiteral("/shared")));
-    QVERIFY2(mountFileSystem(mountPoint + QStringLiteral("/shared"), bound, nullptr, MS_BIND),
+    QVERIFY2(mountFileSystem(mountPoint + QStringLiteral("/shared"), bound, "none", MS_BIND),
              std::strerror(errno));
     QTRY_COMPARE_WITH_TIMEOUT(Device::storageAccessFromPath(bound + QStringLiteral("/a")).udi(),
                               udi, 10000);
@@ -230,7 +231,7 @@ int main(int argc, char *argv[])
     else if (::unshare(CLONE_NEWNS) != 0)
         namespaceProblem = QByteArray("no mount namespace of its own (") + std::strerror(errno)
                 + "): the test mounts nothing outside one";
-    else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    else if (::mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0)
         namespaceProblem = QByteArray("cannot make the mounts private: ") + std::strerror(errno);
     QCoreApplication app(argc, argv);
     tst_LoopDevice test;
