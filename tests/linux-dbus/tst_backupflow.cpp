@@ -47,12 +47,7 @@ private Q_SLOTS:
         // the test's, where the stick's files are.
         m_testbed = std::make_unique<LaptopTestbed>();
         QVERIFY(m_testbed->isValid());
-        QByteArray table;
-        for (const QByteArray &line : LaptopTestbed::laptopMountInfo().split('\n')) {
-            if (!line.isEmpty() && !line.contains(" 8:17 "))
-                table += line + '\n';
-        }
-        m_testbed->setMountInfo(table);
+        m_testbed->setMountInfo(LaptopTestbed::laptopMountInfoWithout("8:17"));
         m_mounts = std::make_unique<QTemporaryDir>();
         QVERIFY(m_mounts->isValid());
         QVERIFY(QDir(m_mounts->path()).mkpath(QStringLiteral("sdb1/photos")));

@@ -189,12 +189,7 @@ private Q_SLOTS:
         // mounted and its disc mounted.
         m_testbed = std::make_unique<LaptopTestbed>();
         QVERIFY(m_testbed->isValid());
-        QByteArray table;
-        for (const QByteArray &line : LaptopTestbed::laptopMountInfo().split('\n')) {
-            if (!line.isEmpty() && !line.contains(" 8:17 "))
-                table += line + '\n';
-        }
-        m_testbed->setMountInfo(table);
+        m_testbed->setMountInfo(LaptopTestbed::laptopMountInfoWithout("8:17"));
         startDiskService();
     }
 

@@ -44,6 +44,16 @@ LaptopTestbed::~LaptopTestbed()
     qunsetenv("CORVANE_LINUX_MEDIA_PLAYER_INFO");
 }
 
+QByteArray LaptopTestbed::laptopMountInfoWithout(const QByteArray &deviceNumbers)
+{
+    QByteArray table;
+    for (const QByteArray &line : laptopMountInfo().split('\n')) {
+        if (!line.isEmpty() && !line.contains(' ' + deviceNumbers + ' '))
+            table += line + '\n';
+    }
+    return table;
+}
+
 QByteArray LaptopTestbed::laptopMountInfo()
 {
     QFile file(QStringLiteral(CORVANE_TEST_DATA "/linux/laptop.mountinfo"));

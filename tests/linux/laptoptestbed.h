@@ -25,6 +25,9 @@ public:
     void setMountInfo(const QByteArray &text);
     QByteArray mountInfo() const;
     static QByteArray laptopMountInfo();
+    // The laptop's mount table without the mounts of the device numbered deviceNumbers
+    // ("8:17": the stick not mounted).
+    static QByteArray laptopMountInfoWithout(const QByteArray &deviceNumbers);
 
     // Adds the devices of a record text; each gets its "add" uevent.
     bool add(const QByteArray &record);
